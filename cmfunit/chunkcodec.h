@@ -1,0 +1,40 @@
+// Decoder of the compressed chunk bit stream (portable).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace wren {
+
+constexpr std::size_t chunkbuffersize = 65537;   // every chunk buffer holds this much
+constexpr std::size_t maxchunkoutput = 65536;    // a chunk decodes to at most this
+constexpr std::uint32_t maxpayloadbits = 65536u * 8u;
+
+// The codec object an archive built with compression asks for. It only holds
+// 65536 empty chain heads; decodechunk does not use it.
+class tsmufflz {
+public:
+    tsmufflz();
+    ~tsmufflz();
+    tsmufflz(const tsmufflz&) = delete;
+    tsmufflz& operator=(const tsmufflz&) = delete;
+
+private:
+    struct tnode {
+        std::uint32_t value;
+        tnode* next;
+    };
+    tnode** heads_;
+};
+
+// Bytes needed for n bits in whole blocks of blockbits bits.
+std::int64_t blockbytes(std::int64_t blockbits, std::int64_t n);
+
+std::uint32_t swapbytes32(std::uint32_t word);
+
+// Decodes one chunk. On entry length is the payload length in bits; on return
+// the number of bytes written to dest (0..65536). Reads only the first
+// ceil(length / 8) bytes of source; dest must hold chunkbuffersize bytes.
+void decodechunk(tsmufflz* codec, const std::uint8_t* source, std::uint8_t* dest, std::uint32_t& length);
+
+}  // namespace wren

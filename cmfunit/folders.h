@@ -1,0 +1,15 @@
+// The user's and the system's standard folders.
+#pragma once
+
+#include <string>
+
+namespace wren {
+
+std::wstring getdesktopfolder();
+std::wstring getappdatafolder();
+std::wstring getwindowsfolder();
+std::wstring getprogramfilesfolder();
+std::wstring getstartmenufolder();
+std::wstring getprogramsfolder();
+
+}  // namespace wren

@@ -1,0 +1,17 @@
+// Registry helpers: one value read, or one key tree deleted, per call.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace wren {
+
+std::string readhkcu(const std::string& key, const std::string& name, const std::string& fallback);
+std::string readhkcr(const std::string& key, const std::string& name, const std::string& fallback);
+std::string readhklm(const std::string& key, const std::string& name, const std::string& fallback);
+// Deletes key below root with every subkey, deepest first; a missing key is
+// no error.
+void deletekeytree(HKEY root, const std::string& key);
+
+}  // namespace wren

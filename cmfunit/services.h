@@ -1,0 +1,17 @@
+// Service control helpers; each opens and closes its own handles and reports
+// success only.
+#pragma once
+
+#include <string>
+
+namespace wren {
+
+bool servicerunning(const std::string& name);
+bool servicestart(const std::string& name);
+bool servicestop(const std::string& name);
+// password may be empty (no password).
+bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
+                   const std::wstring& password);
+bool servicedelete(const std::string& name);
+
+}  // namespace wren

@@ -1,0 +1,25 @@
+// Process, message and window helpers.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace wren {
+
+struct twindowinfo {
+    HWND foundwindow = nullptr;
+    std::string pattern;
+};
+
+void shellopen(HWND owner, const std::string& target);
+void shellrun(const std::string& file);
+void shellrunquoted(const std::wstring& file, const std::wstring& parameters);
+bool askconfirm(HWND owner, const std::wstring& question);
+void showerror(HWND owner, const std::wstring& text);
+HWND findtitledwindow(const std::string& pattern);
+BOOL CALLBACK findwindowproc(HWND window, LPARAM info);
+std::string inttotext(std::int64_t value);
+
+}  // namespace wren

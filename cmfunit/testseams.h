@@ -1,0 +1,22 @@
+// Settings that tests change to force branches the test machine would not
+// take by itself. The shipped program never changes them.
+#pragma once
+
+namespace wren {
+
+struct ttestseams {
+    // When set, osatleast50 and osatleast52 report these instead of asking
+    // the system.
+    bool forceversion = false;
+    bool atleast50 = true;
+    bool atleast52 = true;
+    // Every fixed wait (Sleep) is multiplied by this; tests shorten them.
+    double waitscale = 1.0;
+};
+
+extern ttestseams testseams;
+
+// Sleep of the given milliseconds, scaled by testseams.waitscale.
+void fixedwait(unsigned long milliseconds);
+
+}  // namespace wren

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The whole test suite, from a fresh machine: installs what it needs, builds
+# everything, creates a fresh Wine prefix and an X display, and runs the
+# native and the Windows tests under one CTest run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+source scripts/wine-env.sh
+trap wren_wine_stop EXIT
+wren_wine_start
+
+# One CTest run over both builds, so the output ends with one summary.
+mkdir -p build/all
+cat > build/all/CTestTestfile.cmake <<EOT
+subdirs("$root/build/native")
+subdirs("$root/build/win64")
+EOT
+ctest --test-dir build/all --output-on-failure -j2 "$@"

@@ -1,0 +1,24 @@
+// Helpers shared by the native tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wrentest {
+
+// A fresh, empty folder for one test, below the build tree.
+std::string tempdir(const std::string& name);
+
+std::vector<std::uint8_t> readbytes(const std::string& path);
+void writebytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The smallest executable header that the record search accepts: a PE32
+// image of size bytes (at least 512) whose certificate entry is zero.
+std::vector<std::uint8_t> minimalpe(std::size_t size = 1024);
+
+// Runs a shell command; returns its exit status and fills output with
+// everything it printed (stdout and stderr).
+int run(const std::string& command, std::string& output);
+
+}  // namespace wrentest
