@@ -1,0 +1,15 @@
+# wren_glob_library(NAME LIBS...): a static library of every .cpp file in the
+# calling folder, created once the folder has sources.
+function(wren_glob_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  foreach(lib ${ARGN})
+    if(TARGET ${lib} OR NOT lib MATCHES "^(winkit|cmfunit|installengine|choosedir|mainunit)$")
+      target_link_libraries(${name} PUBLIC ${lib})
+    endif()
+  endforeach()
+  wren_warnings(${name})
+endfunction()
