@@ -1,0 +1,64 @@
+// A tree view of the shell namespace rooted at the desktop, built from the
+// shell's own folder objects: display names, system icons, lazy expansion,
+// the shell's context menu, rename in place and change notifications.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <string>
+
+namespace wren {
+
+// Message the tree's owner window receives for shell change notifications;
+// the owner passes it on to tshelltree::changed.
+constexpr UINT shellchangemessage = WM_APP + 0x51;
+
+class tshelltree {
+public:
+    tshelltree() = default;
+    ~tshelltree();
+    tshelltree(const tshelltree&) = delete;
+    tshelltree& operator=(const tshelltree&) = delete;
+
+    // Creates the TreeView as a child of parent and fills in the desktop
+    // node. notifywindow receives shellchangemessage.
+    HWND create(HWND parent, int id, HWND notifywindow);
+    HWND handle() const { return tree; }
+
+    bool gotopath(const std::wstring& path);
+    std::wstring selectedpath() const;
+
+    // Handlers the parent forwards: WM_NOTIFY from the tree, WM_CONTEXTMENU
+    // for the tree, and shellchangemessage. notify sets handled when the
+    // message was the tree's.
+    LRESULT notify(const NMHDR& header, bool& handled);
+    void contextmenu(LPARAM screenpoint);
+    void changed(WPARAM wparam, LPARAM lparam);
+    // Owner-drawn submenus of the shell's context menu (Send To, New).
+    bool menumessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+
+private:
+    struct node;
+    node* nodeof(HTREEITEM item) const;
+    HTREEITEM insertnode(HTREEITEM parent, LPITEMIDLIST absolute);
+    void populate(HTREEITEM item);
+    void refresh(HTREEITEM item);
+    void sortchildren(HTREEITEM item);
+    HTREEITEM findchild(HTREEITEM parent, LPCITEMIDLIST absolute);
+    HTREEITEM finditem(LPCITEMIDLIST absolute, bool expand);
+    void collapseall();
+    bool beginrename(const NMTVDISPINFOW& info);
+    bool endrename(const NMTVDISPINFOW& info);
+    void reloadsubtree(HTREEITEM item);
+
+    HWND tree = nullptr;
+    HTREEITEM root = nullptr;
+    IShellFolder* desktop = nullptr;
+    ULONG changeregistration = 0;
+    IContextMenu2* activemenu2 = nullptr;
+    IContextMenu3* activemenu3 = nullptr;
+};
+
+}  // namespace wren
