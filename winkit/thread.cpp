@@ -1,0 +1,124 @@
+#include "winkit/thread.h"
+
+#include <exception>
+
+namespace wren {
+
+namespace {
+
+constexpr UINT syncmessage = WM_APP + 1;
+constexpr wchar_t syncclassname[] = L"WrenlowThreadSync";
+
+struct tsynccall {
+    const std::function<void()>* method;
+    std::exception_ptr error;
+};
+
+void registersyncclass() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpszClassName = syncclassname;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpfnWndProc = DefWindowProcW;
+    RegisterClassExW(&wc);  // fails harmlessly when already registered
+}
+
+}  // namespace
+
+tthread::tthread() {
+    guithreadid_ = GetCurrentThreadId();
+    resumeevent_ = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    registersyncclass();
+    // A message-only window: never shown, but served by every message loop
+    // of this thread.
+    syncwindow_ = CreateWindowExW(0, syncclassname, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (syncwindow_) {
+        SetWindowLongPtrW(syncwindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&tthread::syncwindowproc));
+    }
+}
+
+tthread::~tthread() {
+    if (thread_) {
+        terminated_ = true;
+        SetEvent(resumeevent_);
+        WaitFor();
+        CloseHandle(thread_);
+    }
+    if (syncwindow_ && GetCurrentThreadId() == guithreadid_) DestroyWindow(syncwindow_);
+    if (resumeevent_) CloseHandle(resumeevent_);
+}
+
+void tthread::Resume() {
+    if (!thread_) {
+        SetEvent(resumeevent_);
+        DWORD id = 0;
+        thread_ = CreateThread(nullptr, 0, &tthread::threadproc, this, 0, &id);
+        if (!thread_) finished_ = true;
+        return;
+    }
+    SetEvent(resumeevent_);
+}
+
+void tthread::Suspend() {
+    ResetEvent(resumeevent_);
+}
+
+void tthread::WaitFor() {
+    if (!thread_) return;
+    if (GetCurrentThreadId() != guithreadid_) {
+        WaitForSingleObject(thread_, INFINITE);
+        return;
+    }
+    // The worker may be blocked in Synchronize: keep serving sent messages.
+    for (;;) {
+        DWORD r = MsgWaitForMultipleObjects(1, &thread_, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (r != WAIT_OBJECT_0 + 1) break;
+        MSG m;
+        PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    }
+}
+
+void tthread::pausepoint() {
+    if (WaitForSingleObject(resumeevent_, 0) == WAIT_OBJECT_0) return;
+    paused_ = true;
+    WaitForSingleObject(resumeevent_, INFINITE);
+    paused_ = false;
+}
+
+void tthread::Synchronize(const std::function<void()>& method) {
+    if (GetCurrentThreadId() == guithreadid_) {
+        method();
+        return;
+    }
+    pausepoint();
+    tsynccall call{&method, nullptr};
+    SendMessageW(syncwindow_, syncmessage, 0, reinterpret_cast<LPARAM>(&call));
+    if (call.error) std::rethrow_exception(call.error);
+}
+
+DWORD WINAPI tthread::threadproc(void* self) {
+    auto* t = static_cast<tthread*>(self);
+    try {
+        t->Execute();
+    } catch (...) {
+        // Nothing may escape the thread; Execute reports its own failures.
+    }
+    t->finished_ = true;
+    return 0;
+}
+
+LRESULT CALLBACK tthread::syncwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == syncmessage) {
+        auto* call = reinterpret_cast<tsynccall*>(lparam);
+        try {
+            (*call->method)();
+        } catch (...) {
+            call->error = std::current_exception();
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace wren

@@ -1,0 +1,69 @@
+// A worker thread whose object belongs to the GUI thread that created it.
+//
+// The thread is created suspended: nothing runs until the first Resume.
+// Synchronize runs a method on the GUI thread and blocks the worker until it
+// has run; it is delivered as a message sent to a hidden window of the GUI
+// thread, so any message loop serves it, a modal dialog's or a message box's
+// included. Suspend never stops the worker from outside (no SuspendThread):
+// it asks the worker to pause at its next safe point (pausepoint, called by
+// the worker itself between steps, and on entry to every Synchronize), where
+// it holds nothing the GUI thread needs. Resume lets it go on.
+//
+// Cancelling from the GUI thread: Suspend, ask, then either Resume, or
+// Terminate and Resume. Terminate only sets the stop request; Execute looks
+// at Terminated where stopping is safe.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+
+namespace wren {
+
+class tthread {
+public:
+    // Must run on the GUI thread: the hidden window that serves Synchronize
+    // is created here.
+    tthread();
+    // Asks the worker to stop, lets it run to its end and waits for it.
+    virtual ~tthread();
+    tthread(const tthread&) = delete;
+    tthread& operator=(const tthread&) = delete;
+
+    // First call starts the thread; later calls let a paused worker go on.
+    void Resume();
+    // The worker pauses at its next safe point until Resume.
+    void Suspend();
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+    // Execute has returned.
+    bool Finished() const { return finished_; }
+    // The worker sits at a safe point, waiting for Resume.
+    bool Paused() const { return paused_; }
+    // Waits until Execute has returned; on the GUI thread it serves
+    // Synchronize calls meanwhile. Returns at once when never started.
+    void WaitFor();
+
+protected:
+    virtual void Execute() = 0;
+    // Runs method on the GUI thread and waits until it has run. An exception
+    // thrown by method is raised again on the calling thread.
+    void Synchronize(const std::function<void()>& method);
+    // A safe point of the worker: waits here while a Suspend is pending.
+    void pausepoint();
+
+private:
+    static DWORD WINAPI threadproc(void* self);
+    static LRESULT CALLBACK syncwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+    HWND syncwindow_ = nullptr;
+    DWORD guithreadid_ = 0;
+    HANDLE thread_ = nullptr;
+    HANDLE resumeevent_ = nullptr;  // signalled unless a Suspend is pending
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> paused_{false};
+};
+
+}  // namespace wren
