@@ -39,12 +39,8 @@ tthread::tthread() {
 }
 
 tthread::~tthread() {
-    if (thread_) {
-        terminated_ = true;
-        SetEvent(resumeevent_);
-        WaitFor();
-        CloseHandle(thread_);
-    }
+    stopandwait();
+    if (thread_) CloseHandle(thread_);
     if (syncwindow_ && GetCurrentThreadId() == guithreadid_) DestroyWindow(syncwindow_);
     if (resumeevent_) CloseHandle(resumeevent_);
 }
@@ -62,6 +58,13 @@ void tthread::Resume() {
 
 void tthread::Suspend() {
     ResetEvent(resumeevent_);
+}
+
+void tthread::stopandwait() {
+    if (!thread_) return;
+    terminated_ = true;
+    SetEvent(resumeevent_);
+    WaitFor();
 }
 
 void tthread::WaitFor() {

@@ -52,6 +52,9 @@ protected:
     void Synchronize(const std::function<void()>& method);
     // A safe point of the worker: waits here while a Suspend is pending.
     void pausepoint();
+    // Sets the stop request, releases a paused worker and waits for Execute
+    // to return. Derived destructors call it before their members go.
+    void stopandwait();
 
 private:
     static DWORD WINAPI threadproc(void* self);

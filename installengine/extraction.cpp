@@ -1,0 +1,107 @@
+// Extraction of one archive entry: chunks are read front to back into the
+// engine's fixed buffers, deciphered and decoded when the archive says so,
+// and written to the target file.
+#include <utility>
+
+#include "cmfunit/files.h"
+#include "installengine/entrypath.h"
+#include "installengine/installengine.h"
+#include "setupdata/archive.h"
+
+namespace wren {
+namespace {
+
+const wchar_t* const seekfailed = L"Could not read from QPK file. Perhaps another file is writing to it?";
+const wchar_t* const readfailed = L"Could not read from QPK file.  Perhaps another file is writing to it.";
+const wchar_t* const writefailed = L"Error writing to file.  File may be in use by another program.";
+const wchar_t* const corrupt = L"File corrupt";
+const wchar_t* const nokey = L"This setup file is encrypted; the installer holds no key to decipher it.";
+
+}  // namespace
+
+bool tinstallengine::extractentry(std::size_t index) {
+    const tfileentry& e = entries[index];
+
+    std::wstring folder;
+    if (!entrytargetfolder(destfolder, e, folder)) {
+        message = unsafeentrymessage(e);
+        return false;
+    }
+    // Writing undeciphered payloads would install garbage under the right
+    // names; refuse before anything exists on disk.
+    if (header.encrypted == 1 && !cipher) {
+        message = nokey;
+        return false;
+    }
+    if (!forcedirs(folder)) {
+        message = L"Unable to create destination directory for file!";
+        return false;
+    }
+    std::u16string name = arraytext(e.filename);
+    std::wstring path = folder + std::wstring(name.begin(), name.end());
+    outputpath = path;
+    outputsize = e.originalsize;
+    outputwritten = 0;
+    if (!overwrite && fileexists(path)) {
+        message = L"File already exists";
+        return false;
+    }
+
+    tfilehandle output;
+    if (!createwrite(output, path)) {
+        message = L"Unable to create file (" + path + L")";
+        return false;
+    }
+    const std::int64_t archiveoffset = config().archiveoffset;
+    if (!fileseek(archivefile, archiveoffset + e.dataoffset)) {
+        message = seekfailed;
+        fileclose(output);
+        Terminate();
+        return false;
+    }
+
+    for (;;) {
+        pausepoint();
+        std::uint32_t count = sizeof chunkheader;
+        fileread(archivefile, &chunkheader, count);
+        if (count < sizeof chunkheader || chunkheader.bitlength == 0) break;
+        if (chunkheader.tag != chunktag || !chunkpayloadfits(chunkheader)) {
+            message = corrupt;
+            fileclose(output);
+            return false;
+        }
+        const std::uint32_t payload = static_cast<std::uint32_t>(chunkpayloadbytes(chunkheader));
+        count = payload;
+        fileread(archivefile, buffer1, count);
+        if (count < payload) {
+            message = readfailed;
+            fileclose(output);
+            Terminate();
+            return false;
+        }
+        if (header.encrypted == 1) decryptchunk(*cipher, e.iv, buffer1, payload);
+        if (chunkheader.compressed == 1) {
+            std::uint32_t length = chunkheader.bitlength;
+            decodechunk(smufflz.get(), buffer1, buffer2, length);
+            std::swap(buffer1, buffer2);
+            count = length;
+        }
+        if (!filewrite(output, buffer1, count)) {
+            message = writefailed;
+            fileclose(output);
+            return false;
+        }
+        outputwritten += count;
+        if (chunkheader.last == 1) break;
+
+        const std::int64_t size = filesize(archivefile) - archiveoffset;
+        if (size > 0) reportprogress(static_cast<std::int32_t>(90 * (filepos(archivefile) - archiveoffset) / size));
+    }
+
+    fileclose(output);
+    setattributes(path, e.attributes);
+    message = L"Extracted";
+    return true;
+}
+
+}  // namespace wren

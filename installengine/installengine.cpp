@@ -1,0 +1,150 @@
+#include "installengine/installengine.h"
+
+#include "cmfunit/cmdline.h"
+#include "cmfunit/files.h"
+#include "cmfunit/folders.h"
+#include "cmfunit/shell.h"
+#include "cmfunit/strings.h"
+#include "cmfunit/testseams.h"
+#include "installengine/filesource.h"
+#include "installengine/productkeys.h"
+#include "installengine/registration.h"
+#include "installengine/servicestep.h"
+#include "setupdata/archive.h"
+
+namespace wren {
+namespace {
+
+bool isopen(const tfilehandle& file) { return file.handle != INVALID_HANDLE_VALUE; }
+
+void closefile(tfilehandle& file) {
+    if (!isopen(file)) return;
+    fileclose(file);
+    file.handle = INVALID_HANDLE_VALUE;
+}
+
+// Runs one step after the extraction: whatever goes wrong inside it, the
+// sequence goes on and the wizard still hears the result.
+template <typename F>
+void passover(F step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+tinstallengine::tinstallengine(tinstallform& form) : setuppath(getparam(0)), form_(form) {}
+
+tinstallengine::~tinstallengine() {
+    // The worker must be done with the archive before it is released.
+    stopandwait();
+    closefile(archivefile);
+    closefile(copyfile);
+}
+
+bool tinstallengine::openarchive() {
+    directoryread = false;
+    entries.clear();
+    if (!openread(archivefile, setuppath)) return false;
+    const tsetupconfig& c = config();
+    tfilesource source(archivefile);
+    if (!readarchive(source, c.archiveoffset, licenseoffset, c.hasbundle, header, trailer, entries)) return false;
+    directoryread = true;
+    if (header.compression == 1) smufflz = std::make_unique<tsmufflz>();
+    bufferstore1_ = std::make_unique<std::uint8_t[]>(chunkbuffersize);
+    bufferstore2_ = std::make_unique<std::uint8_t[]>(chunkbuffersize);
+    buffer1 = bufferstore1_.get();
+    buffer2 = bufferstore2_.get();
+    return true;
+}
+
+void tinstallengine::ShowProgress() { form_.showprogress(progress); }
+
+void tinstallengine::InstallDone() { form_.installdone(failed); }
+
+void tinstallengine::reportprogress(std::int32_t percent) {
+    progress = percent;
+    Synchronize([this] { ShowProgress(); });
+}
+
+void tinstallengine::Execute() {
+    overwrite = true;
+    failed = false;
+    passover([this] { closerunningproduct(); });
+    if (osatleast50()) passover([this] { removepreviousservices(config()); });
+
+    extractall();
+    if (!failed) {
+        if (Terminated()) return;  // cancelled: nothing is registered, no result
+        fixedwait(100);
+        reportprogress(90);
+        passover([this] { writeuninstallercopy(); });
+        reportprogress(95);
+        passover([this] { writeregistryrecords(); });
+        passover([this] { createshortcuts(); });
+        fixedwait(200);
+        reportprogress(100);
+        fixedwait(40);
+    }
+    Synchronize([this] { InstallDone(); });
+}
+
+void tinstallengine::closerunningproduct() {
+    const std::string pattern = toansi(trimtext(fromansi(config().productname.str())) + L" (*");
+    HWND window = findtitledwindow(pattern);
+    if (!window) return;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    fixedwait(3000);
+}
+
+void tinstallengine::extractall() {
+    try {
+        // A failed openarchive leaves no buffers and maybe part of the
+        // directory: installing that would register a product that is not
+        // there.
+        if (!directoryread || !buffer1 || !buffer2) {
+            message = L"Unable to read the archive of the setup file";
+            failed = true;
+            return;
+        }
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            pausepoint();
+            if (!extractentry(i)) {
+                failed = true;
+                return;
+            }
+            if (Terminated()) return;
+        }
+    } catch (...) {
+        message = L"Not enough memory to install";
+        failed = true;
+    }
+}
+
+void tinstallengine::writeuninstallercopy() {
+    if (fileseek(archivefile, 0) &&
+        createwrite(copyfile, addbackslash(getwindowsfolder()) + fromansi(uninstallername))) {
+        std::int64_t remaining = config().archiveoffset;
+        while (remaining > 0) {
+            std::uint32_t count = remaining < 65536 ? static_cast<std::uint32_t>(remaining) : 65536u;
+            fileread(archivefile, buffer1, count);
+            if (count == 0) break;
+            filewrite(copyfile, buffer1, count);
+            remaining -= count;
+        }
+    }
+    closefile(copyfile);
+    closefile(archivefile);
+}
+
+void tinstallengine::writeregistryrecords() {
+    tregwriter registry(HKEY_LOCAL_MACHINE);
+    writeapppaths(registry, *this);
+    passover([this] { registerassociation(*this); });
+    if (osatleast50()) installservices(config(), destfolder, registry, apppathskey(exename));
+    writeuninstallentry(registry, *this);
+}
+
+}  // namespace wren

@@ -1,0 +1,93 @@
+// The install engine: a worker thread that installs the chosen product from
+// the archive of the setup file, registers it and reports back to the
+// wizard form.
+//
+// The wizard, on the GUI thread: construct (suspended), set licenseoffset,
+// productname and exename, openarchive, set destfolder, Resume. Execute then
+// runs the install sequence; ShowProgress and InstallDone reach the form
+// through Synchronize. The object is never freed while the program runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cmfunit/chunkcipher.h"
+#include "cmfunit/chunkcodec.h"
+#include "cmfunit/files.h"
+#include "installengine/installform.h"
+#include "setupdata/records.h"
+#include "winkit/thread.h"
+
+namespace wren {
+
+class tinstallengine : public tthread {
+public:
+    explicit tinstallengine(tinstallform& form);
+    ~tinstallengine() override;
+
+    // Opens the setup file (setuppath) and reads the archive header, trailer
+    // and the entries whose selector equals config().hasbundle; allocates the
+    // chunk buffers and, for a compressed archive, the codec object. Runs on
+    // the GUI thread before Resume. Sets no message on failure.
+    bool openarchive();
+
+    // Extracts entries[index]; true with message "Extracted", false with the
+    // reason in message. Runs on the engine thread.
+    bool extractentry(std::size_t index);
+
+    // Handed over by the wizard before Resume (and left alone afterwards).
+    std::int64_t licenseoffset = 0;
+    std::string productname;   // copy of config().productname, 8-bit
+    std::string exename;       // copy of config().exename, 8-bit
+    std::wstring destfolder;   // the install folder; empty: each entry's absfolder
+    // The setup file: the running program's own file.
+    std::wstring setuppath;
+
+    // Result for the wizard.
+    bool failed = false;
+    std::wstring message;      // reason of the last failure, or the last status
+    std::int32_t progress = 0; // percent, 0..100
+
+    // Archive state (owned by the engine, used by its thread only once it runs).
+    tfilehandle archivefile;
+    tfilehandle copyfile;
+    tarchiveheader header{};
+    tarchivetrailer trailer{};
+    tchunkheader chunkheader{};
+    std::vector<tfileentry> entries;
+    bool directoryread = false;
+    std::unique_ptr<tsmufflz> smufflz;
+    const tcipherstate* cipher = nullptr;  // no key is built in: stays null
+    std::uint8_t* buffer1 = nullptr;       // chunk payloads; swapped with buffer2
+    std::uint8_t* buffer2 = nullptr;       // decoder output
+    bool overwrite = false;
+    std::wstring outputpath;
+    std::int64_t outputsize = 0;
+    std::int64_t outputwritten = 0;
+    std::wstring groupfolder;
+
+    const tsetupconfig& config() const { return form_.config(); }
+
+protected:
+    void Execute() override;
+
+private:
+    void ShowProgress();
+    void InstallDone();
+    void reportprogress(std::int32_t percent);
+
+    // The steps of Execute, in order.
+    void closerunningproduct();
+    void extractall();
+    void writeuninstallercopy();
+    void writeregistryrecords();
+    void createshortcuts();
+
+    tinstallform& form_;
+    std::unique_ptr<std::uint8_t[]> bufferstore1_;
+    std::unique_ptr<std::uint8_t[]> bufferstore2_;
+};
+
+}  // namespace wren

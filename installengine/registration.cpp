@@ -1,0 +1,75 @@
+#include "installengine/registration.h"
+
+#include <shlobj.h>
+
+#include "cmfunit/folders.h"
+#include "cmfunit/strings.h"
+#include "installengine/installengine.h"
+#include "installengine/productkeys.h"
+
+namespace wren {
+
+void writeapppaths(tregwriter& registry, const tinstallengine& engine) {
+    const tsetupconfig& c = engine.config();
+    const std::string key = apppathskey(engine.exename);
+    const std::u16string startmenu = arraytext(c.startmenufolder);
+    const std::wstring desktoplink =
+        addbackslash(getdesktopfolder()) + cleanfilename(fromansi(engine.productname)) + L".lnk";
+
+    registry.writestring(key, "", toansi(addbackslash(engine.destfolder)) + engine.exename);
+    registry.writestring(key, "Path", encodewide(engine.destfolder));
+    registry.writestring(key, "Displayname", engine.productname);
+    registry.writestring(key, "Startpath", encodewide(std::wstring(startmenu.begin(), startmenu.end())));
+    registry.writestring(key, "Desktop", encodewide(desktoplink));
+    registry.writestring(key, "AppData", c.settingsfolder.str());
+}
+
+void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
+    const std::string key = uninstallkey(engine.productname);
+    registry.writestring(key, "DisplayName", engine.productname);
+    registry.writestring(key, "UninstallString", toansi(addbackslash(getwindowsfolder())) + uninstallername +
+                                                     " -ui " + engine.exename);
+}
+
+void registerassociation(const tinstallengine& engine) {
+    const tsetupconfig& c = engine.config();
+    const std::string ext = c.assocext.str();
+    if (ext.empty()) return;
+
+    const std::string program = c.assocexe.str();
+    const std::string exename = c.exename.str();
+    std::string programpath;
+    std::string caption;
+    if (program == exename) {
+        programpath = toansi(addbackslash(engine.destfolder)) + exename;
+    } else {
+        bool found = false;
+        for (int slot = 0; slot < 6 && !found; ++slot) {
+            if (c.shortcutfiles[slot].str() != program) continue;
+            programpath = toansi(addbackslash(engine.destfolder)) + c.shortcutfiles[slot].str();
+            caption = c.shortcutcaptions[slot].str();
+            found = true;
+        }
+        if (!found) return;
+    }
+
+    const std::string classkey = fileclasskey;
+    const std::string command = "\"" + programpath + "\" \"%1\"";
+    tregwriter registry(HKEY_CLASSES_ROOT);
+    registry.writestring(ext, "", c.assocprogid.str());
+    registry.writestring(classkey, "", c.assocdesc.str());
+    registry.writestring(classkey + "\\DefaultIcon", "", "\"" + programpath + "\"");
+    registry.writestring(classkey + "\\shell\\open\\command", "", command);
+    registry.writestring(classkey + "\\shell\\qpkopen", "", "Open with " + caption);
+    registry.writestring(classkey + "\\shell\\qpkopen\\command", "", command);
+
+    // The file-name part of exename names the App Paths key.
+    const std::size_t slash = exename.find_last_of("\\/");
+    const std::string file = slash == std::string::npos ? exename : exename.substr(slash + 1);
+    registry.setroot(HKEY_LOCAL_MACHINE);
+    registry.writestring("software\\microsoft\\windows\\currentversion\\app paths\\" + file, "fileassociations", ext);
+
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
+}  // namespace wren

@@ -1,0 +1,55 @@
+#include "installengine/servicestep.h"
+
+#include "cmfunit/cmdline.h"
+#include "cmfunit/registry.h"
+#include "cmfunit/services.h"
+#include "cmfunit/shell.h"
+#include "cmfunit/strings.h"
+#include "cmfunit/testseams.h"
+#include "installengine/productkeys.h"
+#include "installengine/serviceaccount.h"
+
+namespace wren {
+
+void removepreviousservices(const tsetupconfig& c) {
+    if (readhklm(apppathskey(c.exename.str()), "Displayname", "").empty()) return;
+    for (int slot = 0; slot < 5; ++slot) {
+        if (c.services[slot].length == 0) break;
+        const std::string name = c.servicenames[slot].str();
+        if (servicerunning(name)) servicestop(name);
+        if (servicedelete(name)) fixedwait(10000);
+    }
+}
+
+void installservices(const tsetupconfig& c, const std::wstring& destfolder, tregwriter& registry,
+                     const std::string& apppathskey) {
+    std::string password;
+    for (int slot = 0; slot < 5; ++slot) {
+        if (c.services[slot].length == 0) break;
+        const std::string name = c.servicenames[slot].str();
+        const std::wstring program = L"\"" + addbackslash(destfolder) + fromansi(c.services[slot].str()) + L"\"";
+        const std::string exename = c.exename.str();
+
+        bool created = false;
+        if (name == accountservicename && osatleast52() && exename.compare(0, 7, serviceaccountname) == 0) {
+            if (password.empty()) password = makeaccountpassword();
+            // Without a random source there is no password to give the
+            // account, and no service may run under a guessable one.
+            if (!password.empty()) {
+                createserviceaccount(serviceaccountname, password);
+                std::wstring secret = fromansi(password);
+                created = servicecreate(name, program, std::string(".\\") + serviceaccountname, secret);
+                if (!secret.empty()) SecureZeroMemory(&secret[0], secret.size() * sizeof(wchar_t));
+            }
+        } else {
+            created = servicecreate(name, program, "LocalSystem", L"");
+        }
+        if (created) servicestart(name);
+
+        registry.writestring(apppathskey, "service" + inttotext(slot), c.services[slot].str());
+        registry.writestring(apppathskey, "servicenames" + inttotext(slot), name);
+    }
+    wipetext(password);
+}
+
+}  // namespace wren

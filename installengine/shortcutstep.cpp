@@ -1,0 +1,52 @@
+// The product's shortcuts: in its Start Menu group (product, shortcut table,
+// uninstall), in the Start Menu itself and on the desktop.
+#include "cmfunit/files.h"
+#include "cmfunit/folders.h"
+#include "cmfunit/shortcut.h"
+#include "cmfunit/strings.h"
+#include "installengine/installengine.h"
+#include "installengine/productkeys.h"
+
+namespace wren {
+
+void tinstallengine::createshortcuts() {
+    const tsetupconfig& c = config();
+    const std::u16string startmenu = arraytext(c.startmenufolder);
+    groupfolder = addbackslash(removebackslash(getprogramsfolder()) + std::wstring(startmenu.begin(), startmenu.end()));
+
+    const std::wstring name = fromansi(c.productname.str());
+    const std::wstring linkname = cleanfilename(name) + L".lnk";
+    const std::wstring description = trimtext(name);
+    const std::wstring program = addbackslash(destfolder) + fromansi(c.exename.str());
+    const std::wstring installfolder = removebackslash(destfolder);
+
+    if (forcedirs(groupfolder)) {
+        createshortcut(program, L"", description, installfolder, groupfolder + linkname);
+        createshortcut(program, L"", description, installfolder, addbackslash(getstartmenufolder()) + linkname);
+
+        for (int slot = 0; slot < 6; ++slot) {
+            if (c.shortcutfiles[slot].length == 0) break;
+            // "file -switch": the target is the part before the first "-",
+            // the arguments start with it.
+            const std::wstring entry = fromansi(c.shortcutfiles[slot].str());
+            std::wstring file = entry;
+            std::wstring arguments;
+            const long long dash = wpos(L"-", entry);
+            if (dash > 0) {
+                arguments = fromansi(toansi(wtailfrom(entry, dash)));
+                file = fromansi(toansi(wleftpart(entry, dash - 1)));
+            }
+            const std::wstring caption = fromansi(c.shortcutcaptions[slot].str());
+            createshortcut(addbackslash(destfolder) + file, arguments, trimtext(caption), installfolder,
+                           groupfolder + cleanfilename(caption) + L".lnk");
+        }
+
+        const std::wstring windows = getwindowsfolder();
+        const std::wstring uninstall = L"Uninstall " + description;
+        createshortcut(addbackslash(windows) + fromansi(uninstallername), L"-ui " + fromansi(c.exename.str()), uninstall,
+                       windows, groupfolder + cleanfilename(uninstall) + L".lnk");
+    }
+    createshortcut(program, L"", description, installfolder, addbackslash(getdesktopfolder()) + linkname);
+}
+
+}  // namespace wren
