@@ -1,0 +1,45 @@
+// Hash-chain match finder over one chunk of at most 65536 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace wren {
+
+struct tmatch {
+    std::uint32_t length;
+    std::uint32_t distance;
+};
+
+constexpr std::uint32_t minmatch = 3;
+constexpr std::uint32_t maxmatch = 259;
+
+class tmatchfinder {
+public:
+    tmatchfinder();
+
+    // Starts a new chunk; matches never reach before data.
+    void reset(const std::uint8_t* data, std::size_t size);
+
+    // The matches at pos, each longer and farther than the one before
+    // (the nearest match of each length), at most maxcount of them, after
+    // walking at most chaindepth earlier positions; stops early at a match
+    // of nicelength bytes. pos is then entered into the chains. Positions
+    // must be given in increasing order, each once (see skip).
+    int find(std::size_t pos, tmatch* matches, int maxcount, int chaindepth, std::uint32_t nicelength);
+
+    // Enters pos into the chains without searching.
+    void skip(std::size_t pos);
+
+private:
+    static constexpr int hashbits = 15;
+    std::uint32_t hash(std::size_t pos) const;
+
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::vector<std::int32_t> head_;   // newest position of each hash, -1 none
+    std::vector<std::int32_t> prev_;   // the position before, same hash
+};
+
+}  // namespace wren
