@@ -12,4 +12,34 @@ struct tinfooptions {
 };
 int runinfo(const tinfooptions& options);
 
+struct tbuildoptions {
+    std::string description;
+    std::string stub;
+    std::string output;
+    std::string key;
+    bool nocompress = false;
+};
+int runbuild(const tbuildoptions& options);
+
+struct tlistoptions {
+    std::string setup;
+    bool bundle = false;
+    bool json = false;
+};
+int runlist(const tlistoptions& options);
+
+struct textractoptions {
+    std::string setup;
+    std::string dir;
+    bool bundle = false;
+    std::string key;
+};
+int runextract(const textractoptions& options);
+
+struct tverifyoptions {
+    std::string setup;
+    std::string key;
+};
+int runverify(const tverifyoptions& options);
+
 }  // namespace wren

@@ -1,0 +1,101 @@
+#include "packer/entryreader.h"
+
+#include <cstring>
+
+#include "cmfunit/chunkcodec.h"
+#include "setupdata/archive.h"
+
+namespace wren {
+
+tentryreader::tentryreader() : buffer1_(chunkbuffersize), buffer2_(chunkbuffersize) {}
+
+std::string describe(tentryend end) {
+    switch (end) {
+        case tentryend::lastchunk: return "ends with its last chunk";
+        case tentryend::zerobitlength: return "ends with an empty chunk";
+        case tentryend::shortheader: return "chunk data end before a chunk marked last";
+        case tentryend::corrupt: return "File corrupt";
+        case tentryend::shortpayload: return "the setup file ends inside a chunk";
+        case tentryend::writefailed: return "cannot write the file";
+    }
+    return {};
+}
+
+bool tentryreader::read(const tarchivecontext& archive, const tfileentry& entry, const tchunksink& sink,
+                        tentryreport& report, const tchunkprogress& progress) {
+    report = tentryreport{};
+    std::int64_t position = archive.archiveoffset + entry.dataoffset;
+    std::uint8_t* in = buffer1_.data();
+    std::uint8_t* out = buffer2_.data();
+    for (;;) {
+        tchunkheader chunk;
+        if (archive.file->readat(position, &chunk, sizeof chunk) != sizeof chunk) {
+            report.end = tentryend::shortheader;
+            return true;
+        }
+        if (chunk.bitlength == 0) {
+            report.end = tentryend::zerobitlength;
+            return true;
+        }
+        const std::string where = "chunk " + std::to_string(report.chunks + 1) + " at offset " +
+                                  std::to_string(position);
+        if (chunk.tag != chunktag) {
+            report.end = tentryend::corrupt;
+            report.detail = where + " does not begin with \"C\"";
+            return false;
+        }
+        if (!chunkpayloadfits(chunk)) {
+            report.end = tentryend::corrupt;
+            report.detail = where + " claims " + std::to_string(chunk.bitlength) +
+                            " bits, more than a 65536-byte payload";
+            return false;
+        }
+        const std::int64_t count = chunkpayloadbytes(chunk);
+        position += static_cast<std::int64_t>(sizeof chunk);
+        const std::size_t bytes = static_cast<std::size_t>(count);
+        if (archive.file->readat(position, in, bytes) != bytes) {
+            report.end = tentryend::shortpayload;
+            report.detail = where + " needs " + std::to_string(count) + " payload bytes";
+            return false;
+        }
+        position += count;
+        if (position > archive.archiveend)
+            report.notes.push_back(where + " runs into the directory behind the archive");
+        if (archive.encrypted && archive.cipher) decryptchunk(*archive.cipher, entry.iv, in, bytes);
+
+        std::size_t size = bytes;
+        if (chunk.compressed == 1) {
+            if (chunk.bitlength % 8 != 0) {
+                // Bits past bitlength in the last byte must be zero.
+                std::uint8_t tail = static_cast<std::uint8_t>(in[chunk.bitlength / 8] << (chunk.bitlength % 8));
+                if (tail != 0) report.notes.push_back(where + " has non-zero bits behind its bit stream");
+            }
+            for (std::size_t i = (chunk.bitlength + 7) / 8; i < bytes; ++i) {
+                if (in[i] != 0) {
+                    report.notes.push_back(where + " has non-zero padding behind its bit stream");
+                    break;
+                }
+            }
+            std::uint32_t length = chunk.bitlength;
+            decodechunk(nullptr, in, out, length);
+            std::swap(in, out);
+            size = length;
+        } else if (chunk.bitlength % 64 != 0) {
+            report.notes.push_back(where + " is stored with " + std::to_string(chunk.bitlength) +
+                                   " bits, not a whole number of 8-byte blocks");
+        }
+        ++report.chunks;
+        if (size > 0 && !sink(in, size)) {
+            report.end = tentryend::writefailed;
+            return false;
+        }
+        report.written += size;
+        if (chunk.last == 1) {
+            report.end = tentryend::lastchunk;
+            return true;
+        }
+        if (progress) progress(position);
+    }
+}
+
+}  // namespace wren

@@ -1,0 +1,43 @@
+#include "packer/setupview.h"
+
+#include "setupdata/archive.h"
+#include "setupdata/peheader.h"
+
+namespace wren {
+
+bool opensetupview(tbytesource& file, const std::string& path, tproductchoice choice, tsetupview& view,
+                   std::string& error) {
+    view.certoffset = certtableoffset(file);
+    tloadresult result = findsetupdata(file, view.certoffset, view.data);
+    if (result != tloadresult::ok) {
+        error = path + ": " + loadmessage(result, path);
+        for (auto& c : error)
+            if (c == '\n') c = ' ';
+        return false;
+    }
+    view.record = view.data.config;
+    if (choice == tproductchoice::bundle) {
+        if (view.data.config.hasbundle == 0) {
+            error = path + ": this setup file has no bundle product";
+            return false;
+        }
+        // Installing the bundle copies its whole record over the main one.
+        view.record = view.data.bundleconfig;
+    } else if (choice == tproductchoice::main) {
+        view.record.hasbundle = 0;
+    }
+    bool ok = choice == tproductchoice::all
+                  ? readdirectory(file, view.record.archiveoffset, view.record.licenseoffset, view.header,
+                                  view.trailer, view.entries)
+                  : readarchive(file, view.record.archiveoffset, view.record.licenseoffset,
+                                view.record.hasbundle, view.header, view.trailer, view.entries);
+    if (!ok) {
+        error = path + ": the archive directory cannot be read (header at " +
+                std::to_string(view.record.archiveoffset) + ", directory ending at " +
+                std::to_string(static_cast<std::int64_t>(view.record.licenseoffset) - 8) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace wren
