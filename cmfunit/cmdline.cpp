@@ -1,0 +1,80 @@
+#include "cmfunit/cmdline.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "cmfunit/strings.h"
+#include "cmfunit/testseams.h"
+
+namespace wren {
+namespace {
+
+OSVERSIONINFOA versioninfo() {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = 148;  // sizeof(OSVERSIONINFOA)
+    GetVersionExA(&info);            // asked anew each time; its result is not used
+    return info;
+}
+
+// Argument n of the 8-bit command line: blanks and control characters
+// separate arguments, double quotes group blanks and are dropped.
+std::string ansiargument(int n) {
+    const char* p = GetCommandLineA();
+    if (!p) return {};
+    std::string argument;
+    for (int index = 0; index <= n; ++index) {
+        while (*p != '\0' && static_cast<unsigned char>(*p) <= ' ') ++p;
+        if (*p == '\0') return {};
+        argument.clear();
+        bool quoted = false;
+        while (*p != '\0' && (quoted || static_cast<unsigned char>(*p) > ' ')) {
+            if (*p == '"')
+                quoted = !quoted;
+            else
+                argument += *p;
+            ++p;
+        }
+    }
+    return argument;
+}
+
+std::wstring unitsupto0(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+
+}  // namespace
+
+std::wstring getparam(int n) {
+    if (!osatleast50()) {
+        if (n <= 0) {
+            char path[MAX_PATH + 1] = {};
+            GetModuleFileNameA(nullptr, path, MAX_PATH);
+            return fromansi(path);
+        }
+        return fromansi(ansiargument(n));
+    }
+    if (n <= 0) {
+        wchar_t path[261] = {};
+        GetModuleFileNameW(nullptr, path, 260);
+        return unitsupto0(path);
+    }
+    std::wstring result;
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments) {
+        if (n < count) result = unitsupto0(arguments[n]);
+        GlobalFree(arguments);
+    }
+    return result;
+}
+
+bool osatleast50() {
+    if (testseams.forceversion) return testseams.atleast50;
+    return versioninfo().dwMajorVersion >= 5;
+}
+
+bool osatleast52() {
+    if (testseams.forceversion) return testseams.atleast52;
+    OSVERSIONINFOA info = versioninfo();
+    return info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 2);
+}
+
+}  // namespace wren
