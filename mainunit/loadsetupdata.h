@@ -1,0 +1,24 @@
+// Reading the setup data behind the installer's own executable image.
+#pragma once
+
+#include <string>
+
+#include "cmfunit/files.h"
+#include "setupdata/records.h"
+
+namespace wren {
+
+// Finds the configuration records from the end of the file at path, reads the
+// bundle record (when config.hasbundle is non-zero) and the license text (or
+// clears config.haslicense). On failure message holds the text to show and
+// the file is closed; on success file stays open for shared reading.
+bool loadsetupdata(const std::wstring& path, tsetupconfig& config, tsetupconfig& bundleconfig,
+                   std::string& licensetext, std::wstring& message, tfilehandle& file);
+
+// The same with the program's own setup file, which stays open in setupfile
+// until the program ends.
+extern tfilehandle setupfile;
+bool loadsetupdata(const std::wstring& path, tsetupconfig& config, tsetupconfig& bundleconfig,
+                   std::string& licensetext, std::wstring& message);
+
+}  // namespace wren
