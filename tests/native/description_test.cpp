@@ -1,0 +1,244 @@
+// wrenpack build on product descriptions: every error names the file, the
+// line and the key; good descriptions give the records and files they say.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string product = R"(stub = "stub.exe"
+[product]
+exename = "a.txt"
+productname = "P"
+startmenufolder = "\\P"
+defaultfolder = "\\P"
+)";
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+class Description : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = wrentest::tempdir("description");
+        wrentest::writebytes(dir_ + "/stub.exe", wrentest::minimalpe());
+        fs::create_directories(dir_ + "/src/sub");
+        write("src/a.txt", "a");
+        write("src/.dotfile", "hidden");
+        write("src/sub/locked.txt", "read-only");
+        fs::permissions(dir_ + "/src/sub/locked.txt", fs::perms::owner_write | fs::perms::group_write |
+                                                          fs::perms::others_write,
+                        fs::perm_options::remove);
+        write("zero.txt", std::string("a\0b", 3));
+    }
+    void write(const std::string& name, const std::string& text) {
+        wrentest::writebytes(dir_ + "/" + name, std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    int build(const std::string& text, std::string& out) {
+        write("d.toml", text);
+        return wrentest::run(std::string(std::getenv("WRENPACK")) + " build " + dir_ + "/d.toml -o " + dir_ +
+                                 "/setup.exe",
+                             out);
+    }
+    std::string dir_;
+};
+
+TEST_F(Description, ErrorsNameFileLineAndKey) {
+    // "# here" marks the line the error must name.
+    struct {
+        std::string text;
+        std::string key;
+        std::string what;
+    } cases[] = {
+        {"colour = 1 # here\n" + product, "colour", "unknown key"},
+        {product + "exenam = \"x\" # here\n", "product.exenam", "unknown key"},
+        {product + "[product.association] # here\next = \".x\"\nprogid = \"p\"\nbogus = 1 # here\n",
+         "product.association.bogus", "unknown key"},
+        {product + "version = \"" + std::string(65, 'v') + "\" # here\n", "product.version", "65 bytes, at most 64"},
+        {product + "settingsfolder = \"" + std::string(256, 's') + "\" # here\n", "product.settingsfolder",
+         "256 bytes, at most 255"},
+        {product + "price = \"" + std::string(255, 'p') + "\"\nwebpage = \"" + repeat("\\u00e9", 256) +
+             "\" # here\n",
+         "product.webpage", "256 bytes, at most 255"},
+        {R"(stub = "stub.exe"
+[product]
+exename = "a.txt"
+productname = "P"
+startmenufolder = "\\P"
+defaultfolder = "\\)" + std::string(1023, 'd') + "\" # here\n",
+         "product.defaultfolder", "1024 UTF-16 units, at most 1023"},
+        {product + repeat("[[product.services]]\nfile = \"s.exe\"\nname = \"s\"\n", 5) +
+             "[[product.services]] # here\nfile = \"s.exe\"\nname = \"s\"\n",
+         "product.services", "6 services, at most 5"},
+        {product + repeat("[[product.shortcuts]]\nfile = \"a.txt\"\ncaption = \"c\"\n", 6) +
+             "[[product.shortcuts]] # here\nfile = \"a.txt\"\ncaption = \"c\"\n",
+         "product.shortcuts", "7 shortcuts, at most 6"},
+        {R"(stub = "stub.exe"
+[product]
+exename = "a.txt"
+productname = "P"
+startmenufolder = "P" # here
+defaultfolder = "\\P"
+)",
+         "product.startmenufolder", "must begin with a backslash"},
+        {R"(stub = "stub.exe"
+[product]
+exename = "a.txt"
+productname = "P"
+startmenufolder = "\\P"
+defaultfolder = "Program" # here
+)",
+         "product.defaultfolder", "must begin with a backslash"},
+        {"stub = \"nostub.exe\" # here\n" + product.substr(product.find('\n') + 1), "stub", "no such file"},
+        {product + "[[product.files]]\nsource = \"missing\" # here\n", "product.files[].source",
+         "no such file or folder"},
+        {"stub = \"stub.exe\"\n[product]\nexename = \"a.txt\"\nproductname = \"Wren \\u2713\" # here\n"
+         "startmenufolder = \"\\\\P\"\ndefaultfolder = \"\\\\P\"\n",
+         "product.productname", "Windows-1252"},
+        {"stub = \"stub.exe\"\n[product] # here\nproductname = \"P\"\nstartmenufolder = \"\\\\P\"\n"
+         "defaultfolder = \"\\\\P\"\n",
+         "product.exename", "missing"},
+        {product + "[[product.services]]\nfile = \"s.exe\"\nname = \"\" # here\n", "product.services[0].name",
+         "must not be empty"},
+        {product + "[product.association]\next = \".x\"\nprogid = \"p\"\nexe = \"other.exe\" # here\n",
+         "product.association.exe", "exename or one of the shortcut files"},
+        {product + "[[product.files]]\nsource = \"src/a.txt\"\nname = \"a:b\" # here\n", "product.files[].name",
+         "colon"},
+        {product + "[[product.files]]\nsource = \"src\"\nfolder = \"\\\\..\" # here\n", "product.files[].folder",
+         "not a file name"},
+        {product + "[[product.files]]\nsource = \"src\"\nattributes = [\"shiny\"] # here\n",
+         "product.files[].attributes", "unknown attribute"},
+        {product + "[[product.files]]\nsource = \"src\"\n[[product.files]]\nsource = \"src/a.txt\" # here\n",
+         "product.files", "a second file for install path \\a.txt"},
+        {"license = \"zero.txt\" # here\n" + product, "license", "zero byte"},
+        {product + "[bundle]\nselector = 0 # here\n", "bundle.selector", "from 1 to 255"},
+        {product + "compress = \"yes\" # here\n", "product.compress", "unknown key"},
+        {product + "[product.association # here\n", "", "expected ']'"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        int status = build(c.text, out);
+        SCOPED_TRACE(c.text);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(out.find(c.what), std::string::npos) << out;
+        if (c.key == "product.files") {
+            EXPECT_NE(out.find("d.toml: "), std::string::npos) << out;  // a whole-product check: no line
+            continue;
+        }
+        std::size_t here = c.text.rfind("# here");
+        int line = 1 + static_cast<int>(std::count(c.text.begin(), c.text.begin() + static_cast<long>(here), '\n'));
+        EXPECT_NE(out.find("d.toml:" + std::to_string(line) + ":"), std::string::npos) << out;
+        if (!c.key.empty()) EXPECT_NE(out.find(": " + c.key + ": "), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(dir_ + "/setup.exe")) << "a failed build leaves no output";
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line";
+    }
+}
+
+TEST_F(Description, AttributesComeFromTheSourcesOrTheOverride) {
+    std::string out;
+    ASSERT_EQ(build(product + R"([[product.files]]
+source = "src"
+[[product.files]]
+source = "src/a.txt"
+folder = "\\over\\ride"
+attributes = ["readonly", "system"]
+[[product.files]]
+source = "src/a.txt"
+folder = "\\byte"
+attributes = 0x80
+[[product.files]]
+source = "src/a.txt"
+folder = "\\none"
+attributes = []
+)",
+                    out),
+              0)
+        << out;
+    ASSERT_EQ(wrentest::run(std::string(std::getenv("WRENPACK")) + " list --json " + dir_ + "/setup.exe", out), 0);
+    auto list = nlohmann::json::parse(out);
+    std::vector<std::tuple<std::string, std::string, int>> got;
+    for (const auto& e : list) got.emplace_back(e["relfolder"], e["filename"], e["attributes"]);
+    std::vector<std::tuple<std::string, std::string, int>> expected = {
+        {"", ".dotfile", 0x22},          {"", "a.txt", 0x20},          {"\\sub", "locked.txt", 0x21},
+        {"\\over\\ride", "a.txt", 0x05}, {"\\byte", "a.txt", 0x80}, {"\\none", "a.txt", 0x80},
+    };
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(Description, RecordsHoldWhatTheDescriptionSays) {
+    std::string out;
+    ASSERT_EQ(build(R"(stub = "stub.exe"
+license = "license.txt"
+[product]
+exename = "a.txt"
+productname = "Caf\u00e9"
+version = "2.0"
+price = "9.99"
+startmenufolder = "\\St\u00e4rt \u2713"
+defaultfolder = "\\Prog"
+settingsfolder = "Settings"
+[[product.services]]
+file = "s1.exe"
+name = "One"
+[[product.services]]
+file = "s2.exe"
+name = "Two"
+[[product.shortcuts]]
+file = "a.txt"
+caption = "A"
+[product.association]
+ext = ".wx"
+progid = "W.X"
+desc = "W document"
+[[product.files]]
+source = "src/a.txt"
+[bundle]
+selector = 9
+exename = "a.txt"
+productname = "B"
+startmenufolder = "\\B"
+defaultfolder = "\\B"
+webpage = "b.html"
+[[bundle.files]]
+source = "src/a.txt"
+)",
+                    (write("license.txt", "\xEF\xBB\xBFline1\nline2\r\n\xC2\xA9"), out)),
+              0)
+        << out;
+    EXPECT_NE(out.find("warning: service \"s1.exe\" is not among the files"), std::string::npos) << out;
+    ASSERT_EQ(wrentest::run(std::string(std::getenv("WRENPACK")) + " info --json " + dir_ + "/setup.exe", out), 0);
+    auto j = nlohmann::json::parse(out);
+    EXPECT_EQ(j["productname"], "Caf\u00e9");
+    EXPECT_EQ(j["version"], "2.0");
+    EXPECT_EQ(j["startmenufolder"], "\\St\u00e4rt \u2713");
+    EXPECT_EQ(j["defaultfolder"], "\\Prog");
+    EXPECT_EQ(j["settingsfolder"], "Settings");
+    EXPECT_EQ(j["services"], nlohmann::json({"s1.exe", "s2.exe", "", "", ""}));
+    EXPECT_EQ(j["servicenames"], nlohmann::json({"One", "Two", "", "", ""}));
+    EXPECT_EQ(j["shortcutfiles"], nlohmann::json({"a.txt", "", "", "", "", ""}));
+    EXPECT_EQ(j["shortcutcaptions"][0], "A");
+    EXPECT_EQ(j["assocext"], ".wx");
+    EXPECT_EQ(j["assocprogid"], "W.X");
+    EXPECT_EQ(j["assocdesc"], "W document");
+    EXPECT_EQ(j["assocexe"], "a.txt");
+    EXPECT_EQ(j["hasbundle"], 9);
+    EXPECT_EQ(j["license"], "line1\r\nline2\r\n\u00a9");
+    EXPECT_EQ(j["bundle"]["productname"], "B");
+    EXPECT_EQ(j["bundle"]["hasbundle"], 9);
+    EXPECT_EQ(j["bundle"]["webpage"], "b.html");
+    ASSERT_EQ(wrentest::run(std::string(std::getenv("WRENPACK")) + " list --bundle --json " + dir_ + "/setup.exe",
+                            out),
+              0);
+    EXPECT_EQ(nlohmann::json::parse(out)[0]["selector"], 9);
+}
+
+}  // namespace
