@@ -1,0 +1,173 @@
+#include "mainunit/uninstall.h"
+
+#include <shellapi.h>
+
+#include "cmfunit/cmdline.h"
+#include "cmfunit/files.h"
+#include "cmfunit/folders.h"
+#include "cmfunit/optional.h"
+#include "cmfunit/registry.h"
+#include "cmfunit/services.h"
+#include "cmfunit/shell.h"
+#include "cmfunit/strings.h"
+#include "cmfunit/testseams.h"
+#include "mainunit/uninstallsafety.h"
+
+namespace wren {
+
+namespace {
+
+const std::string apppathskey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+const std::string apppathsread = "software\\microsoft\\windows\\currentversion\\app paths\\";
+const std::string uninstallkey = "software\\microsoft\\windows\\currentversion\\uninstall\\";
+const std::string runkey = "software\\microsoft\\windows\\currentversion\\run\\";
+const char* const accountservice = "OrvellaService";
+const wchar_t* const accountname = L"Orvella";
+const wchar_t* const brandfolder = L"Quenlar";
+const wchar_t* const settingsquestion = L"Do you want to permanently delete all the settings for this program?";
+
+// The inputs as the system calls will see them: every text ends at its
+// first zero character.
+struct tinputs {
+    std::string exename;
+    std::string productname;
+    std::wstring installfolder;
+    std::wstring startmenufolder;
+    std::string settingsfolder;
+};
+
+tinputs readinputs(const tsetupconfig& config, const std::wstring& installfolder) {
+    tinputs inputs;
+    inputs.exename = uptozero(config.exename.str());
+    inputs.productname = uptozero(config.productname.str());
+    inputs.installfolder = uptozero(installfolder);
+    const std::u16string group = arraytext(config.startmenufolder);
+    inputs.startmenufolder.assign(group.begin(), group.end());
+    inputs.settingsfolder = uptozero(config.settingsfolder.str());
+    return inputs;
+}
+
+// Deletes a whole folder tree through the shell, silently and without the
+// Recycle Bin. True when the shell reports success.
+bool deletefoldertree(HWND owner, const std::wstring& path) {
+    if (osatleast50()) {
+        std::wstring source = path;
+        source.push_back(L'\0');  // the list ends with an empty entry
+        SHFILEOPSTRUCTW operation = {};
+        operation.hwnd = owner;
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = source.c_str();
+        operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+        return SHFileOperationW(&operation) == 0;
+    }
+    std::string source = toansi(path);
+    source.push_back('\0');
+    SHFILEOPSTRUCTA operation = {};
+    operation.hwnd = owner;
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = source.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+    return SHFileOperationA(&operation) == 0;
+}
+
+std::string readproductvalue(const tinputs& inputs, const std::string& name) {
+    return readhklm(apppathsread + inputs.exename, name, "");
+}
+
+void closerunningproduct(const tinputs& inputs) {
+    const std::wstring pattern = trimtext(fromansi(inputs.productname)) + L" (*";
+    HWND window = findtitledwindow(toansi(pattern));
+    if (window) SendMessageA(window, WM_CLOSE, 0, 0);
+}
+
+void removeservices(const tinputs& inputs) {
+    for (int slot = 0; slot <= 4; ++slot) {
+        if (readproductvalue(inputs, "service" + inttotext(slot)).empty()) break;
+        const std::string name = readproductvalue(inputs, "servicenames" + inttotext(slot));
+        if (servicerunning(name)) servicestop(name);
+        servicedelete(name);
+        if (name == accountservice && optionalfunctions.NetUserDel) optionalfunctions.NetUserDel(nullptr, accountname);
+    }
+}
+
+void removestartmenugroup(HWND owner, const tinputs& inputs, const tprotectedfolders& protect) {
+    if (inputs.startmenufolder.empty() || !startpathsafe(inputs.startmenufolder)) return;
+    const std::wstring programs = addbackslash(getprogramsfolder());
+    const std::wstring group = programs + removebackslash(inputs.startmenufolder);
+    if (!foldersafe(longfolderpath(group), protect)) return;
+    deletefoldertree(owner, group);
+    removedir(programs + brandfolder);
+}
+
+void removesettingsfolder(HWND owner, const tinputs& inputs, const tprotectedfolders& protect) {
+    if (inputs.settingsfolder.empty() || !settingsnamesafe(inputs.settingsfolder)) return;
+    const std::wstring folder = addbackslash(getappdatafolder()) + fromansi(inputs.settingsfolder);
+    if (!direxists(folder) || !foldersafe(longfolderpath(folder), protect)) return;
+    if (askconfirm(owner, settingsquestion)) deletefoldertree(owner, folder);
+}
+
+void removeshortcuts(const tinputs& inputs) {
+    const std::string desktop = readproductvalue(inputs, "desktop");
+    if (!desktop.empty()) {
+        const std::wstring link = uptozero(decodewide(desktop));
+        if (shortcutpathsafe(link)) removefile(link);
+    }
+    removefile(addbackslash(getstartmenufolder()) + cleanfilename(fromansi(inputs.productname)) + L".lnk");
+}
+
+void removeassociation(const tinputs& inputs) {
+    const std::string extension = uptozero(readproductvalue(inputs, "fileassociations"));
+    if (extension.empty() || !extensionsafe(extension)) return;
+    const std::string classname = uptozero(readhkcr(extension, "", ""));
+    if (!classname.empty() && classnamesafe(classname)) deletekeytree(HKEY_CLASSES_ROOT, classname);
+    deletekeytree(HKEY_CLASSES_ROOT, extension);
+}
+
+void removekeys(const tinputs& inputs) {
+    // Read before the App Paths key that holds it goes.
+    const std::wstring settingskey = uptozero(decodewide(readproductvalue(inputs, "Startpath")));
+    if (keynamesafe(inputs.productname)) deletekeytree(HKEY_LOCAL_MACHINE, uninstallkey + inputs.productname);
+    if (keynamesafe(inputs.exename)) {
+        deletekeytree(HKEY_LOCAL_MACHINE, apppathskey + inputs.exename);
+        deletekeytree(HKEY_CURRENT_USER, runkey + inputs.exename);
+    }
+    if (!settingskey.empty() && startpathsafe(settingskey))
+        deletekeytree(HKEY_CURRENT_USER, "software" + toansi(settingskey));
+}
+
+}  // namespace
+
+bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const std::wstring& installfolder) {
+    const tinputs inputs = readinputs(config, installfolder);
+    const HWND owner = form.window();
+
+    form.showinstallingpage(L"Performing Uninstall",
+                            L"Uninstalling " + fromansi(readproductvalue(inputs, "displayname")) + L"...");
+    form.processmessages();
+
+    // An install folder that is not the product's own stops everything before
+    // anything is touched: the product keeps working and its entry stays.
+    const tprotectedfolders protect = currentprotectedfolders();
+    const std::wstring folder = removebackslash(inputs.installfolder);
+    if (!foldersafe(folder, protect) || !foldersafe(longfolderpath(folder), protect)) return false;
+
+    closerunningproduct(inputs);
+    if (osatleast50()) removeservices(inputs);
+    fixedwait(1000);
+
+    // A folder already gone has nothing left to delete; any other failure
+    // stops here so that the entry can be run again.
+    if (direxists(folder) && !deletefoldertree(owner, folder)) return false;
+
+    removestartmenugroup(owner, inputs, protect);
+    removesettingsfolder(owner, inputs, protect);
+    removeshortcuts(inputs);
+    removeassociation(inputs);
+    removekeys(inputs);
+
+    fixedwait(100);
+    form.showuninstallfinish();
+    return true;
+}
+
+}  // namespace wren
