@@ -1,0 +1,75 @@
+#include "cmfunit/shell.h"
+
+#include <shellapi.h>
+
+#include "cmfunit/cmdline.h"
+#include "cmfunit/strings.h"
+
+namespace wren {
+namespace {
+
+std::string lowerascii(const std::string& text) {
+    std::string result = text;
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+}  // namespace
+
+void shellopen(HWND owner, const std::string& target) {
+    ShellExecuteA(owner, "open", target.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void shellrun(const std::string& file) { ShellExecuteA(nullptr, nullptr, file.c_str(), nullptr, nullptr, SW_SHOW); }
+
+void shellrunquoted(const std::wstring& file, const std::wstring& parameters) {
+    const std::wstring quoted = L"\"" + file + L"\"";
+    if (osatleast50())
+        ShellExecuteW(nullptr, nullptr, quoted.c_str(), parameters.c_str(), nullptr, SW_SHOW);
+    else
+        ShellExecuteA(nullptr, nullptr, toansi(quoted).c_str(), toansi(parameters).c_str(), nullptr, SW_SHOW);
+}
+
+bool askconfirm(HWND owner, const std::wstring& question) {
+    return MessageBoxW(owner, question.c_str(), L"Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void showerror(HWND owner, const std::wstring& text) {
+    MessageBoxW(owner, text.c_str(), L"Error", MB_ICONERROR | MB_OK);
+}
+
+HWND findtitledwindow(const std::string& pattern) {
+    if (pattern.empty()) return nullptr;
+    twindowinfo info;
+    info.pattern = pattern;
+    EnumWindows(findwindowproc, reinterpret_cast<LPARAM>(&info));
+    return info.foundwindow;
+}
+
+BOOL CALLBACK findwindowproc(HWND window, LPARAM parameter) {
+    auto* info = reinterpret_cast<twindowinfo*>(parameter);
+    char title[256];
+    int length = GetWindowTextA(window, title, sizeof title);
+    if (length <= 0) return TRUE;
+    std::wstring widetitle = fromansi(lowerascii(std::string(title, static_cast<std::size_t>(length))));
+    std::wstring widepattern = fromansi(lowerascii(info->pattern));
+    if (!matchwildcard(widepattern, widetitle)) return TRUE;
+    info->foundwindow = window;
+    return FALSE;
+}
+
+std::string inttotext(std::int64_t value) {
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    char digits[24];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    std::string result = value < 0 ? "-" : "";
+    while (n > 0) result += digits[--n];
+    return result;
+}
+
+}  // namespace wren
