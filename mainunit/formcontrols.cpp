@@ -1,0 +1,177 @@
+// The wizard form's window and controls with their fixed texts and sizes.
+// Positions that the layout sets are left to FormResize.
+#include "mainunit/riform.h"
+#include "mainunit/controlids.h"
+#include "mainunit/resources.h"
+
+using namespace wren;
+
+namespace {
+
+constexpr int formwidth = 508;
+constexpr int formheight = 357;
+constexpr int buttonwidth = 81;
+constexpr int buttonheight = 26;
+constexpr int picturewidth = 131;
+
+void makelabel(Triform& form, tlabel& label, HWND parent, const std::wstring& text, int left, int top,
+               int width = 0, int height = 0) {
+    label.left = left;
+    label.top = top;
+    label.width = width;
+    label.height = height;
+    if (height > 0) label.autosize = false;
+    label.create(form, parent, text);
+}
+
+void maketitle(Triform& form, tlabel& label, HWND parent, const std::wstring& text) {
+    label.font = form.boldfont;
+    makelabel(form, label, parent, text, 147, 16);
+}
+
+void makepicture(Triform& form, timage& image, HWND parent, int pageheight) {
+    image.setbounds(0, 0, picturewidth, pageheight);
+    image.create(form, parent);
+}
+
+}  // namespace
+
+void Triform::createcontrols() {
+#define WREN_SET_ID(name) name.id = formid::name;
+    WREN_WIZARD_CONTROLS(WREN_SET_ID)
+#undef WREN_SET_ID
+    createwindow(L"Wrenlow", formwidth, formheight);
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    sidepicture.load(module, WREN_SIDEPICTURE);
+    linkfont = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2");
+    tahomafont = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+
+    mainback.setbounds(0, 0, clientwidth(), clientheight());
+    mainback.create(*this, handle());
+    HWND panel = mainback.handle;
+
+    // The page control comes first so the buttons follow the pages in the
+    // keyboard order; its size is the one the layout gives it.
+    pages.setbounds(6, 5, mainback.width - 12, mainback.height - buttonheight - 17);
+    pages.create(*this, panel);
+    for (tbutton* button : {&back, &next, &cancel, &finish}) button->setbounds(0, 0, buttonwidth, buttonheight);
+    back.create(*this, panel, L"<  &Back");
+    next.create(*this, panel, L"&Next  >");
+    cancel.create(*this, panel, L"&Cancel");
+    finish.create(*this, panel, L"&Finish");
+    back.setenabled(false);
+    finish.setvisible(false);
+    back.onclick = [this] { BackClick(); };
+    next.onclick = [this] { NextClick(); };
+    cancel.onclick = [this] { cancelClick(); };
+    finish.onclick = [this] { finishClick(); };
+
+    for (tpanel* page : {&welcomepage, &licensepage, &destinationpage, &installingpage, &finishpage,
+                         &uninstallfinishpage}) {
+        page->create(*this, pages.handle, true);
+        pages.addpage(*page);
+    }
+    createwelcomepage();
+    createotherpages();
+    pages.setactivepage(welcomepage);
+}
+
+void Triform::createwelcomepage() {
+    HWND page = welcomepage.handle;
+    int height = pages.pageheight();
+    makepicture(*this, Image3, page, height);
+    Image3.setpicture(&sidepicture);
+
+    // Overlapping controls are created in front of the labels they overlap.
+    welcometitle2.font = boldfont;
+    welcometitle2.centred = true;
+    welcometitle2.wordwrap = true;
+    makelabel(*this, welcometitle2, page, L"", 144, 32, 337, 33);
+    welcometitle.font = boldfont;
+    welcometitle.wordwrap = true;  // a long uninstall title wraps instead of being cut
+    makelabel(*this, welcometitle, page, L"", 147, 16, 329, 49);
+
+    installnormalradio.setbounds(152, 144, 313, 17);
+    installnormalradio.create(*this, page, L"", true);
+    installnormalradio.setchecked(true);
+    installnormalradio.setvisible(false);
+    installbundleradio.setbounds(152, 176, 313, 17);
+    installbundleradio.create(*this, page, L"", false);
+    installbundleradio.setvisible(false);
+
+    glentorbundle.font = tahomafont;
+    glentorbundle.colour = RGB(0, 128, 0);
+    glentorbundle.wordwrap = true;
+    makelabel(*this, glentorbundle, page,
+              L"If you are interested in features more geared towards backup and restore you may want to "
+              L"check out our Plenwick software.",
+              170, 192, 311, 29);
+    glentorbundle.setvisible(false);
+
+    bundlelink.font = linkfont;
+    bundlelink.colour = RGB(0, 0, 255);
+    bundlelink.wordwrap = true;
+    bundlelink.handcursor = true;
+    makelabel(*this, bundlelink, page, L"", 170, 192, 311, 17);
+    bundlelink.setvisible(false);
+    bundlelink.onclick = [this] { bundlelinkClick(); };
+
+    welcomelabel.wordwrap = true;
+    makelabel(*this, welcomelabel, page, L"", 147, 73, 329, 113);
+    makelabel(*this, clicknext1, page, L"Click 'Next' to continue.", 147, 281);
+}
+
+void Triform::createotherpages() {
+    int height = pages.pageheight();
+
+    HWND page = licensepage.handle;
+    licensetitle.font = boldfont;
+    makelabel(*this, licensetitle, page, L"License Agreement", 16, 16);
+    makelabel(*this, licenselabel, page, L"Please read the following license agreement carefully.", 16, 45);
+    license.create(*this, page);
+    agree.setbounds(16, 276, 420, 18);
+    agree.create(*this, page, L"I have read and agree to the terms of the license agreement.");
+    agree.onclick = [this] { agreeClick(); };
+
+    page = destinationpage.handle;
+    makepicture(*this, Image4, page, height);
+    maketitle(*this, destinationtitle, page, L"Destination");
+    installpathlabel.wordwrap = true;
+    makelabel(*this, installpathlabel, page, L"", 147, 73, 329, 26);
+    installpath.setbounds(147, 107, 256, 21);
+    installpath.create(*this, page);
+    change.setbounds(411, 107, 65, 21);
+    change.create(*this, page, L"Change...");
+    change.onclick = [this] { changeClick(); };
+    clicknext2.wordwrap = true;
+    makelabel(*this, clicknext2, page, L"", 147, 281, 329);
+
+    page = installingpage.handle;
+    makepicture(*this, Image1, page, height);
+    maketitle(*this, installingtitle, page, L"Installation in Progress");
+    installinglabel.wordwrap = true;
+    makelabel(*this, installinglabel, page, L"", 147, 73, 329, 26);
+    installprogress.setbounds(147, 107, 329, 25);
+    installprogress.create(*this, page);
+
+    page = finishpage.handle;
+    makepicture(*this, Image2, page, height);
+    maketitle(*this, finishtitle, page, L"Installation Completed!");
+    finishlabel.wordwrap = true;
+    makelabel(*this, finishlabel, page, L"", 147, 64, 329, 26);
+    launch.setbounds(171, 122, 329, 17);
+    launch.create(*this, page, L"");
+    launch.setchecked(true);
+    readme.setbounds(171, 154, 329, 17);
+    readme.create(*this, page, L"View the ReadMe file.");
+    makelabel(*this, clickfinish, page, L"Click 'Finish' to exit Wrenlow.", 147, 281);
+
+    page = uninstallfinishpage.handle;
+    makepicture(*this, uninstallimage, page, height);
+    maketitle(*this, uninstallfinishtitle, page, L"Uninstall Complete!");
+    uninstallfinishlabel.wordwrap = true;
+    makelabel(*this, uninstallfinishlabel, page, L"", 147, 64, 329, 26);
+    makelabel(*this, clickfinish2, page, L"Click 'Finish' to exit Wrenlow.", 147, 281);
+}

@@ -1,0 +1,140 @@
+// Page texts and navigation of the wizard.
+#include "cmfunit/strings.h"
+#include "mainunit/riform.h"
+
+using namespace wren;
+
+namespace {
+
+std::wstring text8(const tstring255& field) { return fromansi(field.str()); }
+
+std::wstring arraywide(const tutf16array& field) {
+    std::u16string text = arraytext(field);
+    return std::wstring(text.begin(), text.end());
+}
+
+}  // namespace
+
+const tsetupconfig& Triform::chosenproduct() const {
+    return installnormalradio.checked() ? config : bundleconfig;
+}
+
+void Triform::FormShow() {
+    if (startupfailed) return;
+    for (timage* image : {&Image1, &Image2, &Image4, &uninstallimage}) image->setpicture(Image3.picture);
+    std::wstring product = text8(config.productname);
+    if (!uninstallmode) {
+        setcaption(product + L" Installer - Wrenlow");
+        std::wstring title = L"Welcome to the " + product + L" installer!";
+        if (textwidth(boldfont, title) > welcometitle.width) {
+            welcometitle.settext(L"Welcome to the...");
+            welcometitle2.settext(product + L" installer!");
+        } else {
+            welcometitle.settext(title);
+            welcometitle2.settext(L"");
+        }
+        welcomelabel.settext(L"Wrenlow will install " + product + L" " + fromansi(config.version.str()) +
+                             L" on your computer.  It is recommended that you close all other applications "
+                             L"before continuing.");
+        license.settext(fromansi(licensetext));
+        if (config.hasbundle != 0) {
+            std::wstring bundle = text8(bundleconfig.productname);
+            installnormalradio.settext(L"Install " + product);
+            installnormalradio.setvisible(true);
+            installbundleradio.settext(L"Install " + bundle);
+            installbundleradio.setvisible(true);
+            bundlelink.settext(L"For more information about " + bundle + L" click here");
+            bundlelink.setvisible(true);
+            if (config.productname.str().compare(0, 5, "Glent") == 0 && config.productname.length >= 5) {
+                glentorbundle.setvisible(true);
+                bundlelink.settop(glentorbundle.top + glentorbundle.height);
+            }
+        }
+    } else {
+        setcaption(product + L" Uninstaller - Wrenlow");
+        welcometitle.settext(L"Welcome to the " + product + L" Uninstaller!");
+        welcometitle2.setvisible(false);
+        welcomelabel.settext(L"Wrenlow will uninstall " + product + L" from your computer.");
+        clicknext1.settext(L"Click 'Next' to begin uninstalling " + product + L".");
+        uninstallfinishlabel.settext(product + L" was successfully removed from your computer.");
+    }
+    if (next.handle) SetFocus(next.handle);
+}
+
+// Shows one page and keeps the keyboard focus on a control that can take it.
+void Triform::showpage(tpanel& page) {
+    pages.setactivepage(page);
+    HWND focus = GetFocus();
+    if (!focus || !IsWindowVisible(focus) || !IsWindowEnabled(focus)) {
+        for (tbutton* button : {&next, &finish, &cancel, &back}) {
+            if (button->visible() && button->enabled()) {
+                SetFocus(button->handle);
+                break;
+            }
+        }
+    }
+}
+
+void Triform::NextClick() {
+    // Each test sees the page the one before may have set; every move goes
+    // forward, so one click moves at most once.
+    if (pages.activepage() == &destinationpage) startinstall();
+    if (pages.activepage() == &licensepage) {
+        showpage(destinationpage);
+        FormResize();
+    }
+    if (pages.activepage() == &welcomepage) {
+        if (uninstallmode)
+            rununinstall();
+        else
+            leavewelcomepage();
+    }
+}
+
+void Triform::leavewelcomepage() {
+    back.setenabled(true);
+    const tsetupconfig& product = chosenproduct();
+    std::wstring name = text8(product.productname);
+    installpathlabel.settext(L"Install " + name + L" to:");
+    installpath.settext(removebackslash(installfolder) + arraywide(product.defaultfolder));
+    clicknext2.settext(L"Click 'Next' to begin installing " + name + L".");
+    installinglabel.settext(L"Installing " + name + L"...");
+    finishlabel.settext(name + L" was successfully installed on your computer.");
+    launch.settext(L"Run " + name + L".");
+    if (config.haslicense != 0) {
+        showpage(licensepage);
+        if (!agree.checked()) next.setenabled(false);
+    } else {
+        showpage(destinationpage);
+    }
+    FormResize();
+}
+
+void Triform::BackClick() {
+    if (pages.activepage() == &licensepage) {
+        next.setenabled(true);
+        back.setenabled(false);
+        showpage(welcomepage);
+    } else if (pages.activepage() == &destinationpage) {
+        if (config.haslicense != 0) {
+            showpage(licensepage);
+        } else {
+            showpage(welcomepage);
+            back.setenabled(false);
+        }
+    }
+}
+
+void Triform::agreeClick() { next.setenabled(agree.checked()); }
+
+// The page control has no tabs, so the user never changes the page by
+// himself; a change from elsewhere only needs the layout.
+void Triform::pagesChange() { FormResize(); }
+
+void Triform::finishbuttons() {
+    back.setenabled(false);
+    next.setvisible(false);
+    finish.setvisible(true);
+    cancel.setenabled(false);
+    if (finish.handle) SetFocus(finish.handle);
+}

@@ -1,0 +1,70 @@
+// The wizard form's life: creation, start-up mode and configuration.
+#include "mainunit/riform.h"
+
+#include "cmfunit/cmdline.h"
+#include "cmfunit/folders.h"
+#include "cmfunit/registry.h"
+#include "cmfunit/strings.h"
+#include "mainunit/loadsetupdata.h"
+#include "winkit/dialogs.h"
+
+using namespace wren;
+
+Triform* riform = nullptr;
+
+namespace {
+
+const std::string apppathskey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+
+void starterror(const std::wstring& text) {
+    messagedlg(nullptr, text, tdialogtype::error, tdialogbuttons::ok);
+}
+
+}  // namespace
+
+Triform::Triform() {
+    createcontrols();
+    FormCreate();
+}
+
+Triform::~Triform() {
+    if (linkfont) DeleteObject(linkfont);
+    if (tahomafont) DeleteObject(tahomafont);
+}
+
+void Triform::FormCreate() {
+    startupfailed = false;
+    installprogress.setdoublebuffered(true);
+    installfailed = false;
+    uninstallmode = getparam(1) == L"-ui";
+    FormResize();
+    bool started = uninstallmode ? startupuninstall() : startupinstall();
+    if (!started) {
+        startupfailed = true;
+        PostQuitMessage(0);
+    }
+}
+
+// Uninstall mode: the settings come from the App Paths values that the
+// installation wrote for the program named by argument 2.
+bool Triform::startupuninstall() {
+    config.exename.assign(toansi(getparam(2)));
+    std::string key = apppathskey + config.exename.str();
+    config.productname.assign(readhklm(key, "Displayname", ""));
+    installfolder = decodewide(readhklm(key, "Path", ""));
+    std::wstring startpath = decodewide(readhklm(key, "Startpath", ""));
+    widetoarray(config.startmenufolder, startpath);
+    config.settingsfolder.assign(readhklm(key, "AppData", ""));
+    if (!installfolder.empty() && config.productname.length != 0) return true;
+    starterror(L"Could not find uninstall information for this program.");
+    return false;
+}
+
+// Install mode: the settings come from the setup data behind our own image.
+bool Triform::startupinstall() {
+    installfolder = getprogramfilesfolder();
+    std::wstring failure;
+    if (loadsetupdata(getparam(0), config, bundleconfig, licensetext, failure)) return true;
+    starterror(failure);
+    return false;
+}

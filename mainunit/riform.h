@@ -1,0 +1,137 @@
+// The wizard form: the whole user interface of install and uninstall mode.
+// Welcome (with the bundle choice), license, destination, installing and
+// finish pages, or welcome, installing and uninstall-finish; the engine that
+// installs runs on its own thread and reports back through tinstallform.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "installengine/installform.h"
+#include "mainunit/uninstall.h"
+#include "setupdata/records.h"
+#include "winkit/forms.h"
+
+namespace wren {
+class tinstallengine;
+}
+
+class Triform : public wren::tform, public wren::tuninstallform {
+public:
+    Triform();
+    ~Triform() override;
+
+    // Start-up: decides the mode and fills the configuration; on failure
+    // shows the error, sets startupfailed and asks the program to end.
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void NextClick();
+    void BackClick();
+    void cancelClick();
+    void agreeClick();
+    void pagesChange();
+    void finishClick();
+    void bundlelinkClick();
+    void changeClick();
+    // The engine's result has been stored in installfailed.
+    void installcomplete();
+
+    // State shared with the engine, the uninstall procedure and the chooser.
+    bool uninstallmode = false;
+    bool startupfailed = false;
+    bool installfailed = false;
+    wren::tsetupconfig config{};
+    wren::tsetupconfig bundleconfig{};
+    std::wstring installfolder;
+    std::string licensetext;
+    wren::tinstallengine* engine = nullptr;  // lives to the end of the program
+
+    // Controls, named as on the form.
+    wren::tpanel mainback;
+    wren::tpagecontrol pages;
+    wren::tbutton back, next, cancel, finish;
+
+    wren::tpanel welcomepage;
+    wren::timage Image3;
+    wren::tlabel welcometitle, welcometitle2, welcomelabel, clicknext1;
+    wren::tradiobutton installnormalradio, installbundleradio;
+    wren::tlabel bundlelink, glentorbundle;
+
+    wren::tpanel licensepage;
+    wren::tlabel licensetitle, licenselabel;
+    wren::tmemo license;
+    wren::tcheckbox agree;
+
+    wren::tpanel destinationpage;
+    wren::timage Image4;
+    wren::tlabel destinationtitle, installpathlabel;
+    wren::tedit installpath;
+    wren::tbutton change;
+    wren::tlabel clicknext2;
+
+    wren::tpanel installingpage;
+    wren::timage Image1;
+    wren::tlabel installingtitle, installinglabel;
+    wren::tprogressbar installprogress;
+
+    wren::tpanel finishpage;
+    wren::timage Image2;
+    wren::tlabel finishtitle, finishlabel;
+    wren::tcheckbox launch, readme;
+    wren::tlabel clickfinish;
+
+    wren::tpanel uninstallfinishpage;
+    wren::timage uninstallimage;
+    wren::tlabel uninstallfinishtitle, uninstallfinishlabel, clickfinish2;
+
+    // tuninstallform: what the uninstall procedure needs of the form.
+    HWND window() override { return handle(); }
+    void showinstallingpage(const std::wstring& title, const std::wstring& label) override;
+    void processmessages() override;
+    void showuninstallfinish() override;
+
+protected:
+    void onshow() override { FormShow(); }
+    void onclose() override;
+
+private:
+    // The engine's view of the form (its config method would clash with the
+    // config field).
+    class tengineport : public wren::tinstallform {
+    public:
+        explicit tengineport(Triform& owner) : form(owner) {}
+        const wren::tsetupconfig& config() const override { return form.config; }
+        void showprogress(int percent) override;
+        void installdone(bool failed) override;
+
+    private:
+        Triform& form;
+    };
+
+    void createcontrols();
+    void createwelcomepage();
+    void createotherpages();
+    void showpage(wren::tpanel& page);
+    void leavewelcomepage();
+    void startinstall();
+    void rununinstall();
+    void finishbuttons();
+    const wren::tsetupconfig& chosenproduct() const;
+    bool startupinstall();
+    bool startupuninstall();
+
+    tengineport engineport{*this};
+    wren::tpicture sidepicture;
+    HFONT linkfont = nullptr;
+    HFONT tahomafont = nullptr;
+    bool cancelquestionopen = false;   // a completion arriving now waits
+    bool completionpending = false;
+    bool cancelled = false;
+    bool uninstallrunning = false;
+};
+
+// The wizard instance, created by the program entry.
+extern Triform* riform;

@@ -1,0 +1,164 @@
+// Child controls of our forms: thin wrappers over the Win32 controls that
+// keep the bounds the layout code reads and writes, and the click handler.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace wren {
+
+class tform;
+
+// One child window. The bounds are kept here as well as in the window, so a
+// layout reads back what it set even while the control is hidden.
+class tcontrol {
+public:
+    tcontrol() = default;
+    virtual ~tcontrol() = default;
+    tcontrol(const tcontrol&) = delete;
+    tcontrol& operator=(const tcontrol&) = delete;
+
+    HWND handle = nullptr;
+    int id = 0;  // control id; set before create, or 0 for the next free one
+    int left = 0, top = 0, width = 0, height = 0;
+    std::function<void()> onclick;
+
+    void setbounds(int newleft, int newtop, int newwidth, int newheight);
+    void setleft(int value) { setbounds(value, top, width, height); }
+    void settop(int value) { setbounds(left, value, width, height); }
+    void setwidth(int value) { setbounds(left, top, value, height); }
+    void setheight(int value) { setbounds(left, top, width, value); }
+
+    std::wstring text() const;
+    virtual void settext(const std::wstring& value);
+    bool visible() const;
+    void setvisible(bool value);
+    bool enabled() const;
+    void setenabled(bool value);
+
+    // Called by the form for WM_COMMAND notifications of this control.
+    virtual void command(WORD code);
+
+protected:
+    virtual void boundschanged() {}
+    void createwindow(tform& form, HWND parent, const wchar_t* windowclass, const std::wstring& caption,
+                      DWORD style, DWORD exstyle, HFONT font);
+};
+
+// A static text. Without a fixed size it sizes itself to its text (one line,
+// or the wrapped lines at its width with wordwrap); text colour, an
+// underline and a hand cursor make it a link.
+class tlabel : public tcontrol {
+public:
+    bool autosize = true;
+    bool wordwrap = false;
+    bool centred = false;
+    bool handcursor = false;
+    COLORREF colour = CLR_INVALID;  // CLR_INVALID: the window text colour
+    HFONT font = nullptr;
+
+    void create(tform& form, HWND parent, const std::wstring& caption);
+    void settext(const std::wstring& value) override;
+    void command(WORD code) override;
+    void adjustsize();
+
+protected:
+    void boundschanged() override;
+
+private:
+    bool adjusting = false;
+};
+
+class tbutton : public tcontrol {
+public:
+    void create(tform& form, HWND parent, const std::wstring& caption);
+};
+
+class tcheckbox : public tcontrol {
+public:
+    void create(tform& form, HWND parent, const std::wstring& caption);
+    bool checked() const;
+    void setchecked(bool value);
+};
+
+class tradiobutton : public tcontrol {
+public:
+    // firstofgroup starts a new group of radio buttons on the same parent.
+    void create(tform& form, HWND parent, const std::wstring& caption, bool firstofgroup);
+    bool checked() const;
+    void setchecked(bool value);
+};
+
+class tedit : public tcontrol {
+public:
+    void create(tform& form, HWND parent);
+};
+
+// Read-only multi-line text with both scroll bars.
+class tmemo : public tcontrol {
+public:
+    void create(tform& form, HWND parent);
+    // Any of CR, LF or CR LF breaks a line.
+    void settext(const std::wstring& value) override;
+};
+
+// Range 0..100. Paints through an off-screen bitmap when double-buffered.
+class tprogressbar : public tcontrol {
+public:
+    void create(tform& form, HWND parent);
+    void setdoublebuffered(bool value);
+    int position() const;
+    void setposition(int value);
+
+private:
+    static LRESULT CALLBACK bufferedproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                         UINT_PTR id, DWORD_PTR data);
+    bool buffered = false;
+};
+
+// A packed device-independent bitmap kept in the program's resources.
+struct tpicture {
+    const BITMAPINFO* info = nullptr;
+    const void* bits = nullptr;
+    bool load(HINSTANCE instance, int resourceid);
+};
+
+// Draws its picture stretched over its whole area.
+class timage : public tcontrol {
+public:
+    const tpicture* picture = nullptr;
+    void create(tform& form, HWND parent);
+    void setpicture(const tpicture* value);
+};
+
+// A borderless container: the form's back panel and every page.
+class tpanel : public tcontrol {
+public:
+    // A page draws on the window colour, a panel on the face colour.
+    void create(tform& form, HWND parent, bool page = false);
+};
+
+// Pages stacked on one frame with no tabs: only the active page is visible.
+class tpagecontrol : public tcontrol {
+public:
+    static constexpr int frame = 2;  // page inset on every side
+
+    void create(tform& form, HWND parent);
+    void addpage(tpanel& page);
+    tpanel* activepage() const { return active; }
+    void setactivepage(tpanel& page);
+    int pagewidth() const { return width - 2 * frame; }
+    int pageheight() const { return height - 2 * frame; }
+
+protected:
+    void boundschanged() override;
+
+private:
+    tpanel* pages[8] = {};
+    int count = 0;
+    tpanel* active = nullptr;
+};
+
+}  // namespace wren
