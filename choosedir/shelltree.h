@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <string>
@@ -33,14 +34,15 @@ public:
     // Handlers the parent forwards: WM_NOTIFY from the tree, WM_CONTEXTMENU
     // for the tree, and shellchangemessage. notify sets handled when the
     // message was the tree's.
-    LRESULT notify(const NMHDR& header, bool& handled);
+    LRESULT notify(NMHDR& header, bool& handled);
     void contextmenu(LPARAM screenpoint);
     void changed(WPARAM wparam, LPARAM lparam);
     // Owner-drawn submenus of the shell's context menu (Send To, New).
     bool menumessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
 
+    struct node;  // shelltreenode.h
+
 private:
-    struct node;
     node* nodeof(HTREEITEM item) const;
     HTREEITEM insertnode(HTREEITEM parent, LPITEMIDLIST absolute);
     void populate(HTREEITEM item);
@@ -48,12 +50,14 @@ private:
     void sortchildren(HTREEITEM item);
     HTREEITEM findchild(HTREEITEM parent, LPCITEMIDLIST absolute);
     HTREEITEM finditem(LPCITEMIDLIST absolute, bool expand);
-    void collapseall();
+    void collapseall(HTREEITEM item);
+    void setchildren(HTREEITEM item, int children);
     bool beginrename(const NMTVDISPINFOW& info);
     bool endrename(const NMTVDISPINFOW& info);
     void reloadsubtree(HTREEITEM item);
 
     HWND tree = nullptr;
+    HWND owner = nullptr;  // receives change notifications and menu messages
     HTREEITEM root = nullptr;
     IShellFolder* desktop = nullptr;
     ULONG changeregistration = 0;
