@@ -1,0 +1,133 @@
+#include "guisupport.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+namespace guitest {
+namespace {
+
+std::wstring fromenv(const wchar_t* name) {
+    wchar_t value[2048] = {};
+    if (!GetEnvironmentVariableW(name, value, 2048)) return {};
+    std::wstring path = value;
+    // Unix paths from the test command map to Wine's drive Z:.
+    if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+}  // namespace
+
+std::wstring widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::wstring builddir() { return fromenv(L"WREN_BUILD_DIR"); }
+std::wstring sourcedir() { return fromenv(L"WREN_SOURCE_DIR"); }
+
+std::wstring workdir(const std::wstring& name) {
+    std::wstring folder = builddir() + L"\\tests\\gui\\work";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    folder += L"\\" + name;
+    removetree(folder);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::vector<std::uint8_t> readbytes(const std::wstring& path) {
+    std::vector<std::uint8_t> bytes;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file) return bytes;
+    std::uint8_t block[65536];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool writebytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+bool fileexists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void removetree(const std::wstring& path) {
+    if (!fileexists(path)) return;
+    std::wstring list = path + L'\0';
+    SHFILEOPSTRUCTW operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = list.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    SHFileOperationW(&operation);
+}
+
+wren::tsetupconfig product(const std::string& name, const std::string& version, const std::string& exename,
+                           const std::u16string& defaultfolder) {
+    wren::tsetupconfig config;
+    wren::initconfig(config);
+    config.productname.assign(name);
+    config.version.assign(version);
+    config.exename.assign(exename);
+    wren::setarraytext(config.defaultfolder, defaultfolder);
+    wren::setarraytext(config.startmenufolder, u"\\" + std::u16string(name.begin(), name.end()));
+    return config;
+}
+
+wren::tpackentry entry(const std::u16string& folder, const std::u16string& name,
+                       const std::vector<std::uint8_t>& data, std::uint8_t selector) {
+    wren::tpackentry result;
+    result.relfolder = folder;
+    result.filename = name;
+    result.data = data;
+    result.selector = selector;
+    return result;
+}
+
+std::vector<wren::tpackentry> samplefiles(const std::u16string& exename, std::uint8_t selector) {
+    std::vector<wren::tpackentry> files;
+    files.push_back(entry(u"", exename, readbytes(builddir() + L"\\sample\\wrensample.exe"), selector));
+    files.push_back(entry(u"", u"readme.txt", readbytes(sourcedir() + L"\\sample\\readme.txt"), selector));
+    std::string changes = "Changes of the sample product.\r\n";
+    files.push_back(entry(u"\\docs", u"changes.txt", std::vector<std::uint8_t>(changes.begin(), changes.end()),
+                          selector));
+    return files;
+}
+
+std::wstring buildsetup(const std::wstring& folder, wren::tsetupimage image) {
+    image.stub = readbytes(builddir() + L"\\setup\\wrenlow.exe");
+    std::wstring path = folder + L"\\setup.exe";
+    std::string narrow(path.begin(), path.end());
+    std::string error;
+    if (image.stub.empty() || !wren::writesetupfile(image, narrow, error)) return {};
+    return path;
+}
+
+std::string activepage(const guidriver::twizard& wizard) {
+    struct tpage {
+        int id;
+        const char* name;
+    };
+    static const tpage pages[] = {
+        {formid::welcomepage, "welcome"},         {formid::licensepage, "license"},
+        {formid::destinationpage, "destination"}, {formid::installingpage, "installing"},
+        {formid::finishpage, "finish"},           {formid::uninstallfinishpage, "uninstallfinish"},
+    };
+    std::string found = "none";
+    for (const tpage& page : pages) {
+        if (wizard.visible(page.id)) found = found == "none" ? page.name : "several";
+    }
+    return found;
+}
+
+std::string buttons(const guidriver::twizard& wizard) {
+    std::string states;
+    for (int id : {formid::back, formid::next, formid::cancel, formid::finish})
+        states += !wizard.visible(id) ? 'H' : wizard.enabled(id) ? 'E' : 'D';
+    return states;
+}
+
+}  // namespace guitest

@@ -1,0 +1,45 @@
+// What the GUI tests share: setup files built from the sample product with
+// the packer, paths of the build, and the wizard's page and button states.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "mainunit/controlids.h"
+#include "packer/setupwriter.h"
+
+namespace guitest {
+
+// Folders of this build and of the sources, as Windows paths.
+std::wstring builddir();
+std::wstring sourcedir();
+// A fresh folder for one test's files below the build folder.
+std::wstring workdir(const std::wstring& name);
+
+std::vector<std::uint8_t> readbytes(const std::wstring& path);
+bool writebytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
+bool fileexists(const std::wstring& path);
+// Deletes a folder tree; a missing folder is fine.
+void removetree(const std::wstring& path);
+
+// A product record with the names the tests look for.
+wren::tsetupconfig product(const std::string& name, const std::string& version, const std::string& exename,
+                           const std::u16string& defaultfolder);
+// An archive entry with the given bytes.
+wren::tpackentry entry(const std::u16string& folder, const std::u16string& name,
+                       const std::vector<std::uint8_t>& data, std::uint8_t selector = 0);
+// The sample product's program, readme and changes under exename.
+std::vector<wren::tpackentry> samplefiles(const std::u16string& exename, std::uint8_t selector = 0);
+
+// Writes the setup file (stub: this build's wrenlow.exe) and returns its path.
+std::wstring buildsetup(const std::wstring& folder, wren::tsetupimage image);
+
+// The page on screen: "welcome", "license", ...; "none" without one.
+std::string activepage(const guidriver::twizard& wizard);
+// Back, Next, Cancel, Finish as four letters: E enabled, D disabled, H hidden.
+std::string buttons(const guidriver::twizard& wizard);
+
+std::wstring widen(const std::string& text);
+
+}  // namespace guitest
