@@ -75,9 +75,19 @@ int runbuild(const tbuildoptions& options) {
         std::fprintf(stderr, "wrenpack: %s\n", error.c_str());
         return 1;
     }
+    std::error_code ec;
     std::string output = !options.output.empty() ? options.output : d.output;
     if (output.empty()) output = (fs::absolute(options.description).parent_path() / "setup.exe").string();
 
+    // Writing over one of the inputs would pack what is being destroyed.
+    if (fs::exists(output, ec)) {
+        bool clash = fs::equivalent(output, stubpath, ec);
+        for (const auto& e : d.image.entries) clash = clash || fs::equivalent(output, e.sourcepath, ec);
+        if (clash) {
+            std::fprintf(stderr, "wrenpack: %s: the output would overwrite the stub or a source file\n", output.c_str());
+            return 1;
+        }
+    }
     if (!options.key.empty()) {
         if (options.key.size() > 56) {
             std::fprintf(stderr, "wrenpack: the key is %zu bytes long; the cipher takes 1 to 56\n", options.key.size());
@@ -95,14 +105,12 @@ int runbuild(const tbuildoptions& options) {
                             [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); });
     }
     if (!ok) {
-        std::error_code ec;
         fs::remove(output, ec);
         std::fprintf(stderr, "wrenpack: %s\n", error.c_str());
         return 1;
     }
     std::size_t bundlefiles = 0;
     for (const auto& e : d.image.entries) bundlefiles += e.selector != 0;
-    std::error_code ec;
     std::printf("%s: %zu files", output.c_str(), d.image.entries.size() - bundlefiles);
     if (d.image.bundleconfig) std::printf(" + %zu bundle files", bundlefiles);
     std::printf(", %llu bytes\n", static_cast<unsigned long long>(fs::file_size(output, ec)));

@@ -198,8 +198,10 @@ public:
             c.assocexe.assign(exe);
         }
 
-        for (const toml::table* f : tables(t, p, "files", 0, "sources")) {
-            const std::string q = p + "files[].";
+        auto sources = tables(t, p, "files", 0, "sources");
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const toml::table* f = sources[i];
+            const std::string q = p + "files[" + std::to_string(i) + "].";
             allowonly(*f, q, {"source", "folder", "name", "attributes", "absfolder"});
             tsourcespec spec;
             spec.source = resolve(*text(*f, q, "source", true));

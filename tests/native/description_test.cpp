@@ -99,7 +99,7 @@ defaultfolder = "Program" # here
 )",
          "product.defaultfolder", "must begin with a backslash"},
         {"stub = \"nostub.exe\" # here\n" + product.substr(product.find('\n') + 1), "stub", "no such file"},
-        {product + "[[product.files]]\nsource = \"missing\" # here\n", "product.files[].source",
+        {product + "[[product.files]]\nsource = \"missing\" # here\n", "product.files[0].source",
          "no such file or folder"},
         {"stub = \"stub.exe\"\n[product]\nexename = \"a.txt\"\nproductname = \"Wren \\u2713\" # here\n"
          "startmenufolder = \"\\\\P\"\ndefaultfolder = \"\\\\P\"\n",
@@ -111,12 +111,12 @@ defaultfolder = "Program" # here
          "must not be empty"},
         {product + "[product.association]\next = \".x\"\nprogid = \"p\"\nexe = \"other.exe\" # here\n",
          "product.association.exe", "exename or one of the shortcut files"},
-        {product + "[[product.files]]\nsource = \"src/a.txt\"\nname = \"a:b\" # here\n", "product.files[].name",
+        {product + "[[product.files]]\nsource = \"src/a.txt\"\nname = \"a:b\" # here\n", "product.files[0].name",
          "colon"},
-        {product + "[[product.files]]\nsource = \"src\"\nfolder = \"\\\\..\" # here\n", "product.files[].folder",
+        {product + "[[product.files]]\nsource = \"src\"\nfolder = \"\\\\..\" # here\n", "product.files[0].folder",
          "not a file name"},
         {product + "[[product.files]]\nsource = \"src\"\nattributes = [\"shiny\"] # here\n",
-         "product.files[].attributes", "unknown attribute"},
+         "product.files[0].attributes", "unknown attribute"},
         {product + "[[product.files]]\nsource = \"src\"\n[[product.files]]\nsource = \"src/a.txt\" # here\n",
          "product.files", "a second file for install path \\a.txt"},
         {"license = \"zero.txt\" # here\n" + product, "license", "zero byte"},
@@ -137,7 +137,9 @@ defaultfolder = "Program" # here
         std::size_t here = c.text.rfind("# here");
         int line = 1 + static_cast<int>(std::count(c.text.begin(), c.text.begin() + static_cast<long>(here), '\n'));
         EXPECT_NE(out.find("d.toml:" + std::to_string(line) + ":"), std::string::npos) << out;
-        if (!c.key.empty()) EXPECT_NE(out.find(": " + c.key + ": "), std::string::npos) << out;
+        if (!c.key.empty()) {
+            EXPECT_NE(out.find(": " + c.key + ": "), std::string::npos) << out;
+        }
         EXPECT_FALSE(fs::exists(dir_ + "/setup.exe")) << "a failed build leaves no output";
         EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line";
     }
