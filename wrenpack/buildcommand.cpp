@@ -63,19 +63,23 @@ int runbuild(const tbuildoptions& options) {
         std::fprintf(stderr, "wrenpack: %s\n", error.c_str());
         return 1;
     }
-    for (const auto& w : d.warnings) std::fprintf(stderr, "wrenpack: warning: %s\n", w.c_str());
 
+    std::error_code ec;
     std::string stubpath = !options.stub.empty() ? options.stub : d.stub;
     if (stubpath.empty()) {
         std::fprintf(stderr, "wrenpack: %s: no installer stub: give --stub or the description's stub key\n",
                      options.description.c_str());
         return 1;
     }
+    if (options.stub.empty() && !fs::is_regular_file(stubpath, ec)) {
+        std::fprintf(stderr, "wrenpack: %s: stub: %s: no such file\n", d.stubwhere.c_str(), stubpath.c_str());
+        return 1;
+    }
     if (!readstub(stubpath, d.image.stub, error)) {
         std::fprintf(stderr, "wrenpack: %s\n", error.c_str());
         return 1;
     }
-    std::error_code ec;
+    for (const auto& w : d.warnings) std::fprintf(stderr, "wrenpack: warning: %s\n", w.c_str());
     std::string output = !options.output.empty() ? options.output : d.output;
     if (output.empty()) output = (fs::absolute(options.description).parent_path() / "setup.exe").string();
 

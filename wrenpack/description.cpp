@@ -245,7 +245,12 @@ public:
 
     void parse(const toml::table& root, tdescription& out) const {
         allowonly(root, "", {"stub", "output", "license", "title", "compress", "product", "bundle"});
-        if (root.get("stub")) out.stub = existingfile(root, "", "stub")->string();
+        // The stub is checked when it is used: --stub may replace it.
+        if (auto stub = text(root, "", "stub", false)) {
+            const toml::source_region& where = root.get("stub")->source();
+            out.stub = resolve(*stub).string();
+            out.stubwhere = file_ + ":" + std::to_string(where.begin.line) + ":" + std::to_string(where.begin.column);
+        }
         if (auto o = text(root, "", "output", false)) out.output = resolve(*o).string();
         if (root.get("license")) out.image.license = license(root);
         out.image.options.title = widetext(root, "", "title", false, false);

@@ -12,6 +12,7 @@ namespace wren {
 struct tdescription {
     tsetupimage image;                  // records, license and entries; no stub yet
     std::string stub;                   // resolved path, empty when not given
+    std::string stubwhere;              // "FILE:LINE:COLUMN" of the stub key, for errors
     std::string output;                 // resolved path, empty when not given
     std::vector<std::string> warnings;
 };
