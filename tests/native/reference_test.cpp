@@ -3,12 +3,16 @@
 // with what wrenpack must print and extract.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "setupdata/records.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +71,92 @@ TEST_F(Reference, ExtractWritesExactlyItsFiles) {
 TEST_F(Reference, VerifyFindsNoProblem) {
     std::string out = wrenpack("verify " + dir_ + "/setup.exe");
     EXPECT_NE(out.find("7 files, 459428 bytes decoded, 0 problems"), std::string::npos) << out;
+}
+
+// wrenpack build writes the header and records exactly as the reference
+// writer does for the same product (reserved fields included).
+TEST_F(Reference, BuildWritesTheSameHeaderAndRecords) {
+    const std::string d = dir_ + "/rebuild";
+    fs::create_directories(d);
+    const std::string toml = R"(title = "Reference archive"
+license = "license.txt"
+[product]
+exename = "Reference.exe"
+productname = "Reference Product"
+version = "3.1.4 \u00df"
+price = "19.95"
+startmenufolder = "\\Reference \u2713"
+defaultfolder = "\\Reference Product"
+settingsfolder = "Reference Settings"
+[[product.services]]
+file = "svc\\one.exe"
+name = "RefOne"
+[[product.services]]
+file = "two.exe"
+name = "RefTwo"
+[[product.shortcuts]]
+file = "Reference.exe"
+caption = "Reference"
+[[product.shortcuts]]
+file = "docs\\readme.txt"
+caption = "Read me \u20ac"
+[product.association]
+ext = ".ref"
+progid = "Reference.Document"
+desc = "Reference document"
+exe = "Reference.exe"
+[[product.files]]
+source = "Reference.exe"
+[bundle]
+selector = 5
+exename = "Reference.exe"
+productname = "Reference Bundle"
+version = "3.1.4 \u00df"
+price = "19.95"
+startmenufolder = "\\Reference \u2713"
+defaultfolder = "\\Reference Bundle"
+settingsfolder = "Reference Settings"
+webpage = "bundle.html"
+[[bundle.shortcuts]]
+file = "Reference.exe"
+caption = "Reference"
+[[bundle.shortcuts]]
+file = "docs\\readme.txt"
+caption = "Read me \u20ac"
+[[bundle.files]]
+source = "Reference.exe"
+)";
+    wrentest::writebytes(d + "/d.toml", std::vector<std::uint8_t>(toml.begin(), toml.end()));
+    const std::string license = "Reference license\n\xC3\x9C" "ber alles: \xE2\x82\xAC 5\n";
+    wrentest::writebytes(d + "/license.txt", std::vector<std::uint8_t>(license.begin(), license.end()));
+    wrentest::writebytes(d + "/Reference.exe", {'M', 'Z'});
+    wrentest::writebytes(d + "/stub.exe", wrentest::minimalpe(1234));
+    wrenpack("build " + d + "/d.toml --stub " + d + "/stub.exe -o " + d + "/setup.exe");
+    const auto built = wrentest::readbytes(d + "/setup.exe");
+    ASSERT_GT(built.size(), 2 * wren::configsize);
+
+    wren::tsetupconfig main;
+    std::memcpy(&main, &built[built.size() - wren::configsize], sizeof main);
+    wren::tarchiveheader header;
+    std::memcpy(&header, &built[static_cast<std::size_t>(main.archiveoffset)], sizeof header);
+    char created[64];
+    std::snprintf(created, sizeof created, "%.17g", header.created);
+    const fs::path writer = fs::path(__FILE__).parent_path().parent_path() / "tools" / "refwriter.py";
+    std::string out;
+    ASSERT_EQ(wrentest::run("python3 " + writer.string() + " --layout " + d + " " +
+                                std::to_string(main.archiveoffset) + " " + std::to_string(main.licenseoffset) + " " +
+                                created,
+                            out),
+              0)
+        << out;
+    const auto records = wrentest::readbytes(d + "/records.bin");
+    EXPECT_TRUE(std::equal(records.begin(), records.end(), built.end() - static_cast<long>(records.size())));
+    const auto expectedheader = wrentest::readbytes(d + "/header.bin");
+    EXPECT_TRUE(std::equal(expectedheader.begin(), expectedheader.end(),
+                           built.begin() + main.archiveoffset));
+    // The license text lies between the archive and the records, in CR LF lines.
+    const std::string stored(built.begin() + main.licenseoffset, built.end() - static_cast<long>(records.size()));
+    EXPECT_EQ(stored, "Reference license\r\n\xDC" "ber alles: \x80 5\r\n");
 }
 
 }  // namespace

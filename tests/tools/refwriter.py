@@ -9,6 +9,13 @@ wrenpack against a file that somebody else built. Standard library only.
 writes OUTDIR/setup.exe, OUTDIR/expected.json (what `wrenpack info --json`,
 `list --json` and `list --bundle --json` must print) and the files each
 product must extract to, below OUTDIR/expected/main and OUTDIR/expected/bundle.
+
+    refwriter.py --layout OUTDIR ARCHIVEOFFSET LICENSEOFFSET CREATED
+
+writes only the archive header (OUTDIR/header.bin) and the bundle and main
+records (OUTDIR/records.bin) of the same product for the given offsets and
+build time, so that a setup file built by wrenpack from the equivalent
+description can be compared with them byte for byte.
 """
 
 import json
@@ -245,19 +252,38 @@ BUNDLE = dict(MAIN, productname="Reference Bundle", defaultfolder="\\Reference B
 LICENSE = "Reference license\r\n\u00dcber alles: \u20ac 5\r\n"
 
 
-def main():
-    outdir = sys.argv[1]
-    os.makedirs(outdir, exist_ok=True)
-    image = stub()
-    archiveoffset = len(image)
+def archiveheader(created):
     header = bytearray(HEADER_SIZE)
     put(header, 0, b"QPK1")
     put(header, 4, struct.pack("<H", 4))
     put(header, 8, utf16("Reference archive"))
     header[2064] = 1
-    put(header, 2072, struct.pack("<d", 46000.25))
+    put(header, 2072, struct.pack("<d", created))
+    return bytes(header)
 
-    archive = bytearray(header)
+
+def records(archiveoffset, licenseoffset):
+    return (config(BUNDLE, archiveoffset, licenseoffset, 1, BUNDLE_SELECTOR)
+            + config(MAIN, archiveoffset, licenseoffset, 1, BUNDLE_SELECTOR))
+
+
+def layout(outdir, archiveoffset, licenseoffset, created):
+    os.makedirs(outdir, exist_ok=True)
+    with open(os.path.join(outdir, "header.bin"), "wb") as out:
+        out.write(archiveheader(created))
+    with open(os.path.join(outdir, "records.bin"), "wb") as out:
+        out.write(records(archiveoffset, licenseoffset))
+
+
+def main():
+    if sys.argv[1] == "--layout":
+        layout(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]))
+        return
+    outdir = sys.argv[1]
+    os.makedirs(outdir, exist_ok=True)
+    image = stub()
+    archiveoffset = len(image)
+    archive = bytearray(archiveheader(46000.25))
     directory = bytearray()
     listing = {0: [], BUNDLE_SELECTOR: []}
     for f in files():
@@ -280,9 +306,7 @@ def main():
 
     licenseoffset = archiveoffset + len(archive)
     license = LICENSE.encode("cp1252")
-    setup = (image + archive + license
-             + config(BUNDLE, archiveoffset, licenseoffset, 1, BUNDLE_SELECTOR)
-             + config(MAIN, archiveoffset, licenseoffset, 1, BUNDLE_SELECTOR))
+    setup = image + archive + license + records(archiveoffset, licenseoffset)
     with open(os.path.join(outdir, "setup.exe"), "wb") as out:
         out.write(setup)
 
