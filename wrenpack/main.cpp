@@ -1,7 +1,36 @@
 // wrenpack: builds and inspects Wrenlow setup files.
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "wrenpack/commands.h"
+
+namespace {
+
+// A key given on the command line shows in process listings; --key-file
+// reads it from the first line of a file instead.
+void addkeyoptions(CLI::App* command, std::string& key, std::string& keyfile, const char* what) {
+    auto* k = command->add_option("--key", key, what);
+    command->add_option("--key-file", keyfile, "Read the key from the first line of this file")->excludes(k);
+}
+
+bool loadkey(const std::string& keyfile, std::string& key) {
+    if (keyfile.empty()) return true;
+    std::ifstream in(keyfile, std::ios::binary);
+    if (!in || !std::getline(in, key)) {
+        std::fprintf(stderr, "wrenpack: %s: cannot read the key\n", keyfile.c_str());
+        return false;
+    }
+    if (!key.empty() && key.back() == '\r') key.pop_back();
+    if (key.empty()) {
+        std::fprintf(stderr, "wrenpack: %s: the key is empty\n", keyfile.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"wrenpack: build and inspect Wrenlow setup files"};
@@ -12,7 +41,8 @@ int main(int argc, char** argv) {
     buildcmd->add_option("DESCRIPTION", build.description, "The product description (TOML)")->required();
     buildcmd->add_option("--stub", build.stub, "The installer executable (overrides the description's stub)");
     buildcmd->add_option("-o,--output", build.output, "The setup file to write (overrides the description's output)");
-    buildcmd->add_option("--key", build.key, "Encipher every chunk with this key (1 to 56 bytes)");
+    std::string buildkeyfile, extractkeyfile, verifykeyfile;
+    addkeyoptions(buildcmd, build.key, buildkeyfile, "Encipher every chunk with this key (1 to 56 bytes)");
     buildcmd->add_flag("--no-compress", build.nocompress, "Store chunks instead of compressing them");
 
     wren::tinfooptions info;
@@ -31,14 +61,17 @@ int main(int argc, char** argv) {
     extractcmd->add_option("SETUP", extract.setup, "The setup file")->required();
     extractcmd->add_option("DIR", extract.dir, "The destination folder")->required();
     extractcmd->add_flag("--bundle", extract.bundle, "The bundle product's files instead of the main product's");
-    extractcmd->add_option("--key", extract.key, "The key of an enciphered archive");
+    addkeyoptions(extractcmd, extract.key, extractkeyfile, "The key of an enciphered archive");
 
     wren::tverifyoptions verify;
     CLI::App* verifycmd = app.add_subcommand("verify", "Decode every file and check the archive's structure");
     verifycmd->add_option("SETUP", verify.setup, "The setup file")->required();
-    verifycmd->add_option("--key", verify.key, "The key of an enciphered archive");
+    addkeyoptions(verifycmd, verify.key, verifykeyfile, "The key of an enciphered archive");
 
     CLI11_PARSE(app, argc, argv);
+    if (!loadkey(buildkeyfile, build.key) || !loadkey(extractkeyfile, extract.key) ||
+        !loadkey(verifykeyfile, verify.key))
+        return 1;
     if (*buildcmd) return wren::runbuild(build);
     if (*infocmd) return wren::runinfo(info);
     if (*listcmd) return wren::runlist(list);

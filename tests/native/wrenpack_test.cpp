@@ -265,7 +265,8 @@ TEST_F(Wrenpack, EncipheredArchiveNeedsItsKey) {
     EXPECT_FALSE(fs::exists(dir_ + "/x/secret.txt"));
     EXPECT_NE(tool("verify --key 'wrong key' " + path, out), 0);
     EXPECT_EQ(tool("verify --key 'right key' " + path, out), 0) << out;
-    ASSERT_EQ(tool("extract --key 'right key' " + path + " " + dir_ + "/x", out), 0) << out;
+    wrentest::writebytes(dir_ + "/key.txt", {'r', 'i', 'g', 'h', 't', ' ', 'k', 'e', 'y', '\n'});
+    ASSERT_EQ(tool("extract --key-file " + dir_ + "/key.txt " + path + " " + dir_ + "/x", out), 0) << out;
     EXPECT_EQ(wrentest::readbytes(dir_ + "/x/secret.txt"), textbytes(5000));
 }
 
