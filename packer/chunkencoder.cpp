@@ -57,7 +57,7 @@ inline tdistancecode distancecode(std::uint32_t distance) {
 
 inline std::uint32_t distancebits(std::uint32_t distance) { return 5 + distancecode(distance).extrabits; }
 
-inline std::uint32_t literalbits(std::uint8_t byte) { return byte < 144 ? 8 : 9; }
+inline std::uint32_t literalbits(std::uint8_t byte) { return 8u + (byte >= 144); }
 
 inline std::uint32_t matchbits(const tmatch& m) { return lengthcodes.bits[m.length] + distancebits(m.distance); }
 
@@ -81,8 +81,10 @@ public:
         }
     }
     void literal(std::uint8_t byte) {
-        if (byte < 144) put(0x30u + byte, 8);
-        else put(0x190u + (byte - 144u), 9);
+        // 0x30 + byte in 8 bits below 144, else 0x190 + (byte - 144), which
+        // is 0x100 + byte, in 9 bits.
+        const std::uint32_t high = byte >= 144;
+        put(byte + (high ? 0x100u : 0x30u), 8u + high);
     }
     void match(const tmatch& m) {
         const tdistancecode d = distancecode(m.distance);
@@ -117,7 +119,7 @@ struct tencoderstate {
     tmatchfinder finder;
     std::vector<std::uint32_t> literalcost;   // prefix sums of literal bits
     std::vector<std::uint32_t> price;         // cheapest bits to reach each position
-    std::vector<tmatch> step;                 // how that position was reached (length 1 = literal)
+    std::vector<std::uint32_t> step;          // how: packstep of the last code's length and distance
     std::vector<tmatch> path;
 };
 
@@ -125,6 +127,11 @@ tencoderstate& encoderstate() {
     thread_local tencoderstate state;
     return state;
 }
+
+// A step of the optimal path in 32 bits: length 1 (a literal) or 3..259 in
+// the low 9 bits, distance 1..65536 above them.
+inline std::uint32_t packstep(std::uint32_t length, std::uint32_t distance) { return length | distance << 9; }
+inline tmatch unpackstep(std::uint32_t step) { return {step & 0x1FFu, step >> 9}; }
 
 // Bits saved against literals by taking m at pos.
 inline std::int32_t gain(const std::vector<std::uint32_t>& literalcost, std::size_t pos, const tmatch& m) {
@@ -191,14 +198,21 @@ void parseoptimal(tencoderstate& s, const std::uint8_t* data, std::size_t size, 
     s.step.resize(size + 1);
     s.price[0] = 0;
     tmatch found[maxcandidates];
+    std::size_t searchfrom = 0;
     for (std::size_t pos = 0; pos < size; ++pos) {
         const std::uint32_t here = s.price[pos];
         const std::uint32_t throughliteral = here + literalbits(data[pos]);
         if (throughliteral < s.price[pos + 1]) {
             s.price[pos + 1] = throughliteral;
-            s.step[pos + 1] = {1, 0};
+            s.step[pos + 1] = packstep(1, 0);
+        }
+        if (pos < searchfrom) {
+            s.finder.skip(pos);
+            continue;
         }
         const int count = s.finder.find(pos, found, maxcandidates, o.chaindepth, o.nicelength);
+        if (o.tailsearch != 0 && count > 0 && found[count - 1].length > 2 * o.tailsearch)
+            searchfrom = pos + found[count - 1].length - o.tailsearch;
         std::uint32_t length = minmatch;
         for (int k = 0; k < count; ++k) {
             const std::uint32_t dbits = distancebits(found[k].distance);
@@ -206,7 +220,7 @@ void parseoptimal(tencoderstate& s, const std::uint8_t* data, std::size_t size, 
                 const std::uint32_t cost = here + lengthcodes.bits[length] + dbits;
                 if (cost < s.price[pos + length]) {
                     s.price[pos + length] = cost;
-                    s.step[pos + length] = {length, found[k].distance};
+                    s.step[pos + length] = packstep(length, found[k].distance);
                 }
             }
         }
@@ -218,13 +232,13 @@ void parseoptimal(tencoderstate& s, const std::uint8_t* data, std::size_t size, 
             const std::uint32_t cost = here + matchbits(m);
             if (cost < s.price[pos + m.length]) {
                 s.price[pos + m.length] = cost;
-                s.step[pos + m.length] = m;
+                s.step[pos + m.length] = packstep(m.length, m.distance);
             }
             pos += m.length - 1;
         }
     }
     s.path.clear();
-    for (std::size_t pos = size; pos > 0; pos -= s.step[pos].length) s.path.push_back(s.step[pos]);
+    for (std::size_t pos = size; pos > 0; pos -= s.path.back().length) s.path.push_back(unpackstep(s.step[pos]));
     std::size_t pos = 0;
     for (auto it = s.path.rbegin(); it != s.path.rend(); ++it) {
         if (it->length == 1) writer.literal(data[pos]);
@@ -247,11 +261,16 @@ std::uint32_t encodechunk(const std::uint8_t* data, std::size_t size, std::vecto
     out.assign((size * 9 + 7) / 8 + 16, 0);
     tbitwriter writer(out.data());
     s.finder.reset(data, size);
-    s.literalcost.resize(size + 1);
-    s.literalcost[0] = 0;
-    for (std::size_t i = 0; i < size; ++i) s.literalcost[i + 1] = s.literalcost[i] + literalbits(data[i]);
-    if (options.parse == tparsemode::lazy) parselazy(s, data, size, options, writer);
-    else parseoptimal(s, data, size, options, writer);
+    if (options.parse == tparsemode::lazy) {
+        s.literalcost.resize(size + 1);
+        std::uint32_t* cost = s.literalcost.data();
+        std::uint32_t sum = 0;
+        cost[0] = 0;
+        for (std::size_t i = 0; i < size; ++i) cost[i + 1] = sum += literalbits(data[i]);
+        parselazy(s, data, size, options, writer);
+    } else {
+        parseoptimal(s, data, size, options, writer);
+    }
     writer.finish();
     const std::uint32_t bits = writer.total();
     out.resize((bits + 63) / 64 * 8, 0);

@@ -14,8 +14,12 @@ enum class tparsemode {
 
 struct tencoderoptions {
     tparsemode parse = tparsemode::optimal;
-    int chaindepth = 48;           // earlier positions looked at per search
-    std::uint32_t nicelength = 128;  // a match this long is taken at once
+    int chaindepth = 24;             // earlier positions looked at per search
+    std::uint32_t nicelength = 64;   // a match this long is taken at once
+    // Optimal parsing: inside a match of length L > 2 * tailsearch found at
+    // p, only the last tailsearch positions before p + L search for matches
+    // of their own (the others are only entered); 0 searches everywhere.
+    std::uint32_t tailsearch = 16;
 };
 
 // Compresses one piece of at most 65536 bytes into a bit stream whose codes

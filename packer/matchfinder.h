@@ -33,13 +33,21 @@ public:
     void skip(std::size_t pos);
 
 private:
+    // Chains link positions by their first four bytes, so that a short walk
+    // meets long matches; three-byte matches come from a table that keeps
+    // only the newest position of each three-byte hash.
     static constexpr int hashbits = 15;
-    std::uint32_t hash(std::size_t pos) const;
+    static constexpr int hash3bits = 14;
+    std::uint32_t hash4(std::size_t pos) const;
+    std::uint32_t hash3(std::size_t pos) const;
+    void enter(std::size_t pos);
 
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
-    std::vector<std::int32_t> head_;   // newest position of each hash, -1 none
-    std::vector<std::int32_t> prev_;   // the position before, same hash
+    std::vector<std::int32_t> head_;    // newest position of each four-byte hash, -1 none
+    std::vector<std::uint16_t> prev_;   // distance back to the position before with the same
+                                        // four-byte hash, 0 none
+    std::vector<std::int32_t> head3_;   // newest position of each three-byte hash
 };
 
 }  // namespace wren
