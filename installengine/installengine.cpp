@@ -6,7 +6,7 @@
 #include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
-#include "installengine/filesource.h"
+#include "cmfunit/filesource.h"
 #include "installengine/productkeys.h"
 #include "installengine/registration.h"
 #include "installengine/servicestep.h"
@@ -49,7 +49,7 @@ bool tinstallengine::openarchive() {
     entries.clear();
     if (!openread(archivefile, setuppath)) return false;
     const tsetupconfig& c = config();
-    tfilesource source(archivefile);
+    thandlesource source(archivefile);
     if (!readarchive(source, c.archiveoffset, licenseoffset, c.hasbundle, header, trailer, entries)) return false;
     directoryread = true;
     if (header.compression == 1) smufflz = std::make_unique<tsmufflz>();

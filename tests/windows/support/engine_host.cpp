@@ -1,0 +1,87 @@
+#include "support/engine_host.h"
+
+#include <memory>
+
+#include "cmfunit/optional.h"
+
+namespace enginetest {
+
+thost::thost(const wren::tsetupconfig& c) : config_(c), guithread_(GetCurrentThreadId()) {}
+
+void thost::showprogress(int percent) {
+    if (GetCurrentThreadId() != guithread_) offguithread = true;
+    progress.push_back(percent);
+    if (onprogress) onprogress(percent);
+}
+
+void thost::installdone(bool failed) {
+    if (GetCurrentThreadId() != guithread_) offguithread = true;
+    installfailed = failed;
+    ++donecalls;
+}
+
+bool pumpuntil(const std::function<bool()>& pred, DWORD timeoutms) {
+    const DWORD start = GetTickCount();
+    while (!pred()) {
+        if (GetTickCount() - start > timeoutms) return false;
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    return true;
+}
+
+toutcome runinstall(const tinstalljob& job, DWORD timeoutms) {
+    static bool bound = false;
+    if (!bound) {
+        wren::bindoptionalfunctions();
+        bound = true;
+    }
+    toutcome out;
+    thost host(job.config);
+    // Never freed by the wizard; here it is, once Execute has returned.
+    auto engine = std::make_unique<wren::tinstallengine>(host);
+    engine->setuppath = job.setuppath;
+    engine->licenseoffset = job.config.licenseoffset;
+    engine->productname = job.config.productname.str();
+    engine->exename = job.config.exename.str();
+    out.opened = engine->openarchive();
+    out.entries = engine->entries.size();
+    engine->destfolder = job.destfolder;
+    if (job.beforeresume) job.beforeresume(*engine);
+
+    bool cancelpending = false;
+    host.onprogress = [&](int) {
+        if (job.cancelwhen && !cancelpending && !out.cancelled && job.cancelwhen(*engine)) {
+            engine->Suspend();
+            cancelpending = true;
+        }
+    };
+    const DWORD start = GetTickCount();
+    engine->Resume();
+    out.finished = pumpuntil(
+        [&] {
+            if (cancelpending && engine->Paused()) {
+                cancelpending = false;
+                out.cancelled = true;
+                engine->Terminate();
+                engine->Resume();
+            }
+            return engine->Finished();
+        },
+        timeoutms);
+    out.milliseconds = GetTickCount() - start;
+    out.donecalls = host.donecalls;
+    out.failed = host.installfailed;
+    out.terminated = engine->Terminated();
+    out.offguithread = host.offguithread;
+    out.message = engine->message;
+    out.progress = host.progress;
+    if (!out.finished) engine.release();  // still running: leave it alone
+    return out;
+}
+
+}  // namespace enginetest
