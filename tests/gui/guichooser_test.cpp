@@ -1,0 +1,155 @@
+// The Change... button: the folder chooser opens at the install folder, OK
+// on a drive puts the default folder right below it, OK on a virtual node
+// keeps the chooser open with its error, Cancel changes nothing. Then
+// Cancel on the destination page asks, No stays and Yes ends the program.
+#include <gtest/gtest.h>
+
+#include "guisupport.h"
+
+#include <commctrl.h>
+
+using namespace guitest;
+using guidriver::twizard;
+
+namespace {
+
+constexpr int treeid = 1002;
+constexpr int cancelid = 1001;
+
+struct tchooser {
+    HWND window = nullptr;
+    HWND tree = nullptr;
+};
+
+BOOL CALLBACK findchooser(HWND window, LPARAM parameter) {
+    auto search = reinterpret_cast<std::pair<DWORD, HWND>*>(parameter);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (pid == search->first && IsWindowVisible(window) && lstrcmpW(name, L"Wrenlow.Tdir") == 0) {
+        search->second = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+tchooser waitchooser(twizard& wizard) {
+    tchooser chooser;
+    wizard.waitfor([&] {
+        std::pair<DWORD, HWND> search{wizard.processid(), nullptr};
+        EnumWindows(findchooser, reinterpret_cast<LPARAM>(&search));
+        chooser.window = search.second;
+        return chooser.window != nullptr;
+    });
+    if (chooser.window) {
+        EnumChildWindows(
+            chooser.window,
+            [](HWND child, LPARAM parameter) -> BOOL {
+                if (GetDlgCtrlID(child) != treeid) return TRUE;
+                *reinterpret_cast<HWND*>(parameter) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&chooser.tree));
+    }
+    return chooser;
+}
+
+HWND childbyid(HWND parent, int id) {
+    std::pair<int, HWND> search{id, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto s = reinterpret_cast<std::pair<int, HWND>*>(parameter);
+            if (GetDlgCtrlID(child) != s->first) return TRUE;
+            s->second = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+// Item handles are plain values, so these tree messages work across
+// processes.
+LRESULT treemessage(HWND tree, UINT message, WPARAM wparam, LPARAM lparam) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(tree, message, wparam, lparam, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// Selects the parent of the selected node.
+bool selectparent(HWND tree) {
+    LRESULT selected = treemessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+    LRESULT parent = selected ? treemessage(tree, TVM_GETNEXTITEM, TVGN_PARENT, selected) : 0;
+    if (!parent) return false;
+    treemessage(tree, TVM_SELECTITEM, TVGN_CARET, parent);
+    return treemessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == parent;
+}
+
+void pressbutton(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+}  // namespace
+
+TEST(GuiChooser, ChangeThenCancelTheWizard) {
+    std::wstring work = workdir(L"chooser");
+    wren::tsetupimage image;
+    image.config = product("Wrenlow Sample", "1.0", "guichooser.exe", u"\\Wrenlow Chooser");
+    image.entries = samplefiles(u"guichooser.exe");
+    std::wstring setup = buildsetup(work, image);
+    ASSERT_FALSE(setup.empty());
+
+    twizard wizard;
+    ASSERT_TRUE(wizard.start(setup, L""));
+    ASSERT_TRUE(wizard.waitform());
+    ASSERT_TRUE(wizard.click(formid::next));
+    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    EXPECT_EQ(wizard.text(formid::installpath), L"C:\\Program Files\\Wrenlow Chooser");
+    ASSERT_TRUE(wizard.type(formid::installpath, L"C:\\typed"));
+
+    // OK on the drive of the Program Files folder.
+    ASSERT_TRUE(wizard.click(formid::change));
+    tchooser chooser = waitchooser(wizard);
+    ASSERT_TRUE(chooser.window);
+    ASSERT_TRUE(chooser.tree);
+    EXPECT_EQ(guidriver::windowtext(chooser.window), L"Select Folder");
+    wizard.snapshot(L"install-3-select-folder");
+    ASSERT_TRUE(selectparent(chooser.tree));
+    pressbutton(childbyid(chooser.window, IDOK));
+    ASSERT_TRUE(wizard.waitfor([&] { return !IsWindowVisible(chooser.window); }));
+    EXPECT_EQ(wizard.text(formid::installpath), L"C:\\Wrenlow Chooser");
+
+    // OK on the computer node, which is no folder: the error, the chooser
+    // stays; then Cancel changes nothing.
+    ASSERT_TRUE(wizard.click(formid::change));
+    chooser = waitchooser(wizard);
+    ASSERT_TRUE(chooser.window);
+    ASSERT_TRUE(selectparent(chooser.tree));
+    pressbutton(childbyid(chooser.window, IDOK));
+    guidriver::tdialog box = wizard.waitdialog();
+    ASSERT_TRUE(box.handle);
+    EXPECT_EQ(box.caption, L"Error");
+    EXPECT_EQ(box.text, L"You have not specified a valid folder.\nPlease select a folder and click OK.");
+    ASSERT_TRUE(wizard.answer(box, L"OK"));
+    ASSERT_TRUE(wizard.waitfor([&] { return wizard.dialogs().empty(); }));
+    EXPECT_TRUE(IsWindowVisible(chooser.window));
+    pressbutton(childbyid(chooser.window, cancelid));
+    ASSERT_TRUE(wizard.waitfor([&] { return !IsWindowVisible(chooser.window); }));
+    EXPECT_EQ(wizard.text(formid::installpath), L"C:\\Wrenlow Chooser");
+
+    // Cancel on a page before the installation: No stays, Yes ends.
+    ASSERT_TRUE(wizard.click(formid::cancel));
+    box = wizard.waitdialog();
+    ASSERT_TRUE(box.handle);
+    EXPECT_EQ(box.caption, L"Warning");
+    EXPECT_EQ(box.text, L"Are you sure you want to cancel this installation?");
+    EXPECT_EQ(box.buttons, (std::vector<std::wstring>{L"&Yes", L"&No"}));
+    ASSERT_TRUE(wizard.answer(box, L"&No"));
+    ASSERT_TRUE(wizard.waitfor([&] { return wizard.dialogs().empty(); }));
+    EXPECT_EQ(activepage(wizard), "destination");
+    EXPECT_EQ(buttons(wizard), "EEEH");
+    ASSERT_TRUE(wizard.click(formid::cancel));
+    box = wizard.waitdialog();
+    ASSERT_TRUE(box.handle);
+    ASSERT_TRUE(wizard.answer(box, L"&Yes"));
+    EXPECT_TRUE(wizard.waitexit());
+}
