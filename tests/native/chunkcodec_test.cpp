@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmfunit/chunkcodec.h"
+#include "fuzz/referencedecode.h"
 
 namespace {
 
@@ -45,61 +46,6 @@ std::string repeat(const std::string& bits, int times) {
     std::string s;
     for (int i = 0; i < times; ++i) s += bits + " ";
     return s;
-}
-
-// The format read one bit at a time, straight from its description.
-bytes referencedecode(const bytes& src, std::uint32_t n) {
-    static const unsigned lbase[30] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  14,  16,  18,  20,  24,
-                                       28, 32, 36, 44, 52, 60, 68, 84, 100, 116, 132, 164, 196, 228, 259};
-    static const unsigned lextra[30] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                        2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    const std::uint64_t size = (std::uint64_t(n) + 7) / 8;
-    std::uint64_t p = 0;
-    auto bit = [&]() -> unsigned {
-        std::uint64_t byte = p / 8;
-        unsigned b = byte < size ? (src[byte] >> (7 - p % 8)) & 1u : 0u;
-        ++p;
-        return b;
-    };
-    auto field = [&](unsigned count) {
-        unsigned v = 0;
-        while (count--) v = v << 1 | bit();
-        return v;
-    };
-    bytes out;
-    while (p < n) {
-        unsigned code = field(7);
-        unsigned L;
-        if (code < 0x18) {
-            L = code;
-        } else {
-            code = code << 1 | bit();
-            if (code < 0xC0) {
-                if (out.size() == 65536) break;
-                out.push_back(static_cast<std::uint8_t>(code - 0x30));
-                continue;
-            }
-            if (code < 0xC8) {
-                L = code - 0xC0 + 24;
-                if (L > 29) break;
-            } else {
-                code = code << 1 | bit();
-                if (out.size() == 65536) break;
-                out.push_back(static_cast<std::uint8_t>(code - 0x190 + 0x90));
-                continue;
-            }
-        }
-        unsigned length = lbase[L] + field(lextra[L]);
-        unsigned D = field(5);
-        unsigned f = D < 4 ? 0 : D / 2 - 1;
-        unsigned distance = (D < 4 ? D + 1 : ((2u + (D & 1u)) << f) + 1) + field(f);
-        if (distance > out.size()) continue;
-        for (unsigned i = 0; i < length; ++i) {
-            if (out.size() == 65536) return out;
-            out.push_back(out[out.size() - distance]);
-        }
-    }
-    return out;
 }
 
 struct tcase {
@@ -152,7 +98,7 @@ TEST(ChunkCodec, WorkedExamplesAndEdgeCases) {
         std::uint32_t bitlength = c.bitlength < 0 ? bits : static_cast<std::uint32_t>(c.bitlength);
         bytes expected(c.expected.begin(), c.expected.end());
         EXPECT_EQ(decode(payload, bitlength), expected);
-        EXPECT_EQ(referencedecode(payload, bitlength), expected);
+        EXPECT_EQ(wrenfuzz::referencedecode(payload.data(), bitlength), expected);
     }
 }
 
@@ -223,7 +169,7 @@ TEST(ChunkCodec, FastLoopAgreesWithBitwiseReading) {
         // any read past them.
         bytes exact(payload.begin(), payload.begin() + (bitlength + 7) / 8);
         SCOPED_TRACE(round);
-        ASSERT_EQ(decode(exact, bitlength), referencedecode(exact, bitlength));
+        ASSERT_EQ(decode(exact, bitlength), wrenfuzz::referencedecode(exact.data(), bitlength));
     }
 }
 
