@@ -53,6 +53,7 @@ std::wstring parentpath(const std::wstring& path) {
 
 tshelltree::~tshelltree() {
     if (changeregistration) SHChangeNotifyDeregister(changeregistration);
+    for (ITEMIDLIST* folder : deferred) ILFree(folder);
     if (desktop) desktop->Release();
 }
 

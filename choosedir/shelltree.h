@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 namespace wren {
 
@@ -54,13 +55,19 @@ private:
     void setchildren(HTREEITEM item, int children);
     bool beginrename(const NMTVDISPINFOW& info);
     bool endrename(const NMTVDISPINFOW& info);
+    void renamenode(HTREEITEM item, node& data, IShellFolder* folder, LPITEMIDLIST renamed);
     void reloadsubtree(HTREEITEM item);
+    void refreshfolders(std::vector<ITEMIDLIST*>& folders);
 
     HWND tree = nullptr;
     HWND owner = nullptr;  // receives change notifications and menu messages
     HTREEITEM root = nullptr;
     IShellFolder* desktop = nullptr;
     ULONG changeregistration = 0;
+    // While the shell renames a node it may report the change at once;
+    // those refreshes wait until the node stands for the new name.
+    bool renaming = false;
+    std::vector<ITEMIDLIST*> deferred;
     IContextMenu2* activemenu2 = nullptr;
     IContextMenu3* activemenu3 = nullptr;
 };

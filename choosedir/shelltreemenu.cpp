@@ -139,28 +139,35 @@ bool tshelltree::endrename(const NMTVDISPINFOW& info) {
     LPCITEMIDLIST last = nullptr;
     if (!parentfolder(desktop, data->absolute.get(), folder, last)) return false;
     LPITEMIDLIST renamed = nullptr;
-    if (FAILED(folder->SetNameOf(owner, last, info.item.pszText, SHGDN_INFOLDER, &renamed)) || !renamed)
-        return false;
+    renaming = true;
+    const HRESULT result = folder->SetNameOf(owner, last, info.item.pszText, SHGDN_INFOLDER, &renamed);
+    if (SUCCEEDED(result) && renamed) renamenode(info.item.hItem, *data, folder.get(), renamed);
+    renaming = false;
+    refreshfolders(deferred);
+    // The node's text is set from the shell's new name; the tree must not
+    // put the typed one back.
+    return false;
+}
+
+void tshelltree::renamenode(HTREEITEM item, node& data, IShellFolder* folder, LPITEMIDLIST renamed) {
     // The node now stands for the new item; its subtree is built afresh.
-    tpidl parentlist(ILClone(data->absolute.get()));
+    tpidl parentlist(ILClone(data.absolute.get()));
     if (parentlist) ILRemoveLastID(parentlist.get());
     LPITEMIDLIST absolute = parentlist ? ILCombine(parentlist.get(), renamed) : nullptr;
     ILFree(renamed);
-    if (!absolute) return false;
-    data->absolute.reset(absolute);
-    data->attributes = attributesof(folder.get(), ILFindLastID(absolute), nodeattributes);
-    std::wstring text = displayname(folder.get(), ILFindLastID(absolute), SHGDN_INFOLDER);
+    if (!absolute) return;
+    data.absolute.reset(absolute);
+    data.attributes = attributesof(folder, ILFindLastID(absolute), nodeattributes);
+    std::wstring text = displayname(folder, ILFindLastID(absolute), SHGDN_INFOLDER);
     TVITEMW update{};
     update.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    update.hItem = info.item.hItem;
+    update.hItem = item;
     update.pszText = text.data();
     update.iImage = I_IMAGECALLBACK;
     update.iSelectedImage = I_IMAGECALLBACK;
     TreeView_SetItem(tree, &update);
-    reloadsubtree(info.item.hItem);
-    sortchildren(TreeView_GetParent(tree, info.item.hItem));
-    // The text is set above; the tree must not put the typed one back.
-    return false;
+    reloadsubtree(item);
+    sortchildren(TreeView_GetParent(tree, item));
 }
 
 }  // namespace wren

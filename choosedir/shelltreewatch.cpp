@@ -15,17 +15,28 @@ void tshelltree::changed(WPARAM wparam, LPARAM lparam) {
     if (!lock) return;
     // The folders whose children changed: the parents of the items named,
     // or the item itself when its contents changed.
-    std::vector<tpidl> folders;
+    std::vector<ITEMIDLIST*> folders;
     for (int index = 0; lists && index < 2; ++index) {
         if (!lists[index]) continue;
-        tpidl folder(ILClone(lists[index]));
+        ITEMIDLIST* folder = ILClone(lists[index]);
         if (!folder) continue;
-        if (!(event & SHCNE_UPDATEDIR)) ILRemoveLastID(folder.get());
-        folders.push_back(std::move(folder));
+        if (!(event & SHCNE_UPDATEDIR)) ILRemoveLastID(folder);
+        folders.push_back(folder);
     }
     SHChangeNotification_Unlock(lock);
-    for (const tpidl& folder : folders)
-        if (HTREEITEM item = finditem(folder.get(), false)) refresh(item);
+    if (renaming)
+        deferred.insert(deferred.end(), folders.begin(), folders.end());
+    else
+        refreshfolders(folders);
+}
+
+// Refreshes the nodes of the folders named and frees the lists.
+void tshelltree::refreshfolders(std::vector<ITEMIDLIST*>& folders) {
+    for (ITEMIDLIST* folder : folders) {
+        tpidl owned(folder);
+        if (HTREEITEM item = finditem(owned.get(), false)) refresh(item);
+    }
+    folders.clear();
 }
 
 void tshelltree::refresh(HTREEITEM item) {
