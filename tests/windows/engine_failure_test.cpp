@@ -1,0 +1,379 @@
+// How the engine ends when an entry cannot be installed, when the user stops
+// it, and what it refuses: the reason reaches the wizard, nothing after the
+// failing entry is written, nothing is registered, nothing lands outside the
+// install folder.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "cmfunit/chunkcipher.h"
+#include "setupdata/archive.h"
+#include "support/engine_host.h"
+#include "support/engine_probe.h"
+
+namespace {
+
+using namespace enginetest;
+
+const char* const names[5] = {"one.txt", "two.bin", "three.txt", "four.txt", "five.txt"};
+
+std::string narrow(const std::wstring& s) {
+    int n = WideCharToMultiByte(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::string apppaths(const std::string& exename) {
+    return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exename;
+}
+
+// A product of five files; the second one spans several chunks.
+struct tfiveproduct {
+    std::string exename;
+    std::vector<std::vector<std::uint8_t>> data;
+    wren::tsetupimage image;
+
+    explicit tfiveproduct(const std::string& tag) : exename("wrenfail" + tag + ".exe") {
+        image.stub = ownimage();
+        image.config = productconfig("Wrenlow Failure " + tag, exename, L"\\Wrenlow Failure " + widen(tag));
+        for (int i = 0; i < 5; ++i) {
+            data.push_back(i == 1 ? noisebytes(300000, 20) : textbytes(5000 + 100 * i, 30 + i));
+            std::string name = names[i];
+            image.entries.push_back(memoryentry(u"", std::u16string(name.begin(), name.end()), data.back()));
+        }
+    }
+};
+
+// Byte-level changes to a written setup file.
+struct tpatcher {
+    std::wstring path;
+    wren::tsetupconfig config;
+
+    std::vector<wren::tfileentry> directory() {
+        wren::tstdiosource source;
+        source.open(narrow(path));
+        wren::tarchiveheader header;
+        wren::tarchivetrailer trailer;
+        std::vector<wren::tfileentry> entries;
+        wren::readdirectory(source, config.archiveoffset, config.licenseoffset, header, trailer, entries);
+        return entries;
+    }
+    // Position of directory entry i (archive order) in the file.
+    std::int64_t entryposition(std::size_t i, std::size_t count) {
+        return wren::directoryend(config.licenseoffset) -
+               static_cast<std::int64_t>((count - i) * sizeof(wren::tfileentry));
+    }
+    void write(std::int64_t position, const void* bytes, std::size_t size) {
+        std::FILE* f = std::fopen(narrow(path).c_str(), "r+b");
+        ASSERT_TRUE(f);
+        _fseeki64(f, position, SEEK_SET);
+        std::fwrite(bytes, 1, size, f);
+        std::fclose(f);
+    }
+    std::int64_t append(const void* bytes, std::size_t size) {
+        std::FILE* f = std::fopen(narrow(path).c_str(), "ab");
+        _fseeki64(f, 0, SEEK_END);
+        std::int64_t at = _ftelli64(f);
+        std::fwrite(bytes, 1, size, f);
+        std::fclose(f);
+        return at;
+    }
+    void setdataoffset(std::size_t i, std::int64_t dataoffset) {
+        auto entries = directory();
+        write(entryposition(i, entries.size()) + offsetof(wren::tfileentry, dataoffset), &dataoffset,
+              sizeof dataoffset);
+    }
+};
+
+struct tfailurecase {
+    const char* name;
+    // Prepares the file or the install folder; returns the message expected.
+    std::function<std::wstring(tpatcher&, const std::wstring& dest)> prepare;
+    bool terminates;
+    std::vector<std::u16string> relfolders = {u"", u"", u"", u"", u""};
+};
+
+const wchar_t* const readfailed = L"Could not read from QPK file.  Perhaps another file is writing to it.";
+const wchar_t* const seekfailed = L"Could not read from QPK file. Perhaps another file is writing to it?";
+
+// A target file another program holds open without sharing.
+HANDLE heldopen = INVALID_HANDLE_VALUE;
+
+class enginefailure : public ::testing::TestWithParam<tfailurecase> {};
+
+TEST_P(enginefailure, TheThirdOfFiveEntriesFails) {
+    const tfailurecase& c = GetParam();
+    tfiveproduct product(c.name);
+    for (int i = 0; i < 5; ++i) product.image.entries[i].relfolder = c.relfolders[i];
+    const std::wstring base = freshfolder(widen(std::string(c.name)));
+    const std::wstring dest = base + L"\\a\\b\\product";
+    tpatcher patch{base + L"\\setup.exe", {}};
+    ASSERT_TRUE(writesetup(product.image, patch.path, patch.config));
+    CreateDirectoryW((base + L"\\a").c_str(), nullptr);
+    CreateDirectoryW((base + L"\\a\\b").c_str(), nullptr);
+    CreateDirectoryW(dest.c_str(), nullptr);
+    const std::wstring expected = c.prepare(patch, dest);
+    if (expected == L"skip")
+        GTEST_SKIP() << "Wine lets this process write a read-only file (running as root, Wine's read-only "
+                        "attribute is only the Unix write permission)";
+
+    toutcome r = runinstall({patch.path, patch.config, dest, {}, {}});
+    if (heldopen != INVALID_HANDLE_VALUE) CloseHandle(heldopen);
+    heldopen = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.donecalls, 1);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(narrow(r.message), narrow(expected));
+    EXPECT_EQ(r.terminated, c.terminates);
+    for (int i = 0; i < 2; ++i) {
+        auto bytes = readbytes(dest + L"\\" + widen(std::string(names[i])));
+        EXPECT_TRUE(bytes && *bytes == product.data[i]) << names[i];
+    }
+    for (int i = 3; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+    EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE,
+                              "software\\microsoft\\windows\\currentversion\\uninstall\\Wrenlow Failure " +
+                                  std::string(c.name)));
+    for (int p : r.progress) EXPECT_LT(p, 90);
+    // Nothing beside the install folder.
+    EXPECT_FALSE(fileexists(base + L"\\a\\three.txt"));
+    EXPECT_FALSE(fileexists(base + L"\\a\\escaped"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, enginefailure,
+    ::testing::Values(
+        tfailurecase{"readonly",
+                     [](tpatcher&, const std::wstring& dest) {
+                         std::wstring path = dest + L"\\three.txt";
+                         HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                         CloseHandle(f);
+                         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+                         // Wine maps read-only to the Unix permissions, which
+                         // do not stop a process running as root.
+                         HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                         if (probe != INVALID_HANDLE_VALUE) {
+                             CloseHandle(probe);
+                             return std::wstring(L"skip");
+                         }
+                         return L"Unable to create file (" + path + L")";
+                     },
+                     false},
+        tfailurecase{"inuse",
+                     [](tpatcher&, const std::wstring& dest) {
+                         std::wstring path = dest + L"\\three.txt";
+                         heldopen = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                         return L"Unable to create file (" + path + L")";
+                     },
+                     false},
+        tfailurecase{"badtag",
+                     [](tpatcher& p, const std::wstring&) {
+                         char tag = 'X';
+                         p.write(p.config.archiveoffset + p.directory()[2].dataoffset, &tag, 1);
+                         return std::wstring(L"File corrupt");
+                     },
+                     false},
+        tfailurecase{"oversized",
+                     [](tpatcher& p, const std::wstring&) {
+                         std::uint32_t bits = 65536 * 8 + 1;
+                         p.write(p.config.archiveoffset + p.directory()[2].dataoffset + 4, &bits, 4);
+                         return std::wstring(L"File corrupt");
+                     },
+                     false},
+        tfailurecase{"cutshort",
+                     [](tpatcher& p, const std::wstring&) {
+                         // A full stored chunk whose payload ends after 100 bytes.
+                         wren::tchunkheader h{};
+                         h.tag = 'C';
+                         h.bitlength = 65536 * 8;
+                         h.last = 1;
+                         std::vector<std::uint8_t> bytes(sizeof h + 100, 0x55);
+                         std::memcpy(bytes.data(), &h, sizeof h);
+                         std::int64_t at = p.append(bytes.data(), bytes.size());
+                         p.setdataoffset(2, at - p.config.archiveoffset);
+                         return std::wstring(readfailed);
+                     },
+                     true},
+        tfailurecase{"badseek",
+                     [](tpatcher& p, const std::wstring&) {
+                         p.setdataoffset(2, -static_cast<std::int64_t>(p.config.archiveoffset) - 4096);
+                         return std::wstring(seekfailed);
+                     },
+                     true},
+        tfailurecase{"escape",
+                     [](tpatcher&, const std::wstring&) {
+                         return std::wstring(
+                             L"Refused a file whose name leads outside the install folder (\\..\\..\\escaped\\three.txt)");
+                     },
+                     false,
+                     {u"", u"", u"\\..\\..\\escaped", u"", u""}}),
+    [](const ::testing::TestParamInfo<tfailurecase>& param) { return std::string(param.param.name); });
+
+TEST(engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
+    tfiveproduct product("stop");
+    const std::wstring dest = freshfolder(L"stop");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
+    tinstalljob job{dest + L"-setup.exe", stored, dest,
+                    [](const wren::tinstallengine& e) {
+                        // First progress inside the second, multi-chunk file.
+                        return e.outputpath.size() >= 7 && e.outputpath.substr(e.outputpath.size() - 7) == L"two.bin";
+                    },
+                    {}};
+    toutcome r = runinstall(job);
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.donecalls, 0);
+    // The entry in progress is completed, nothing after it is touched.
+    for (int i = 0; i < 2; ++i) {
+        auto bytes = readbytes(dest + L"\\" + widen(std::string(names[i])));
+        EXPECT_TRUE(bytes && *bytes == product.data[i]) << names[i];
+    }
+    for (int i = 2; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+    for (int p : r.progress) EXPECT_LT(p, 90);
+}
+
+TEST(engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
+    struct tname {
+        std::u16string relfolder, filename;
+        bool safe;
+    };
+    const std::vector<tname> table = {
+        {u"", u"plain.txt", true},
+        {u"\\deep\\er", u"ok.txt", true},
+        {u"\\dots..in", u"name..txt", true},
+        {u"\\..", u"x1.txt", false},
+        {u"\\sub\\..\\..", u"x2.txt", false},
+        {u"\\a/../..", u"x3.txt", false},
+        {u"sibling", u"x4.txt", false},
+        {u"\\\\server\\share", u"x5.txt", false},
+        {u"\\C:\\abs", u"x6.txt", false},
+        {u"", u"..\\x7.txt", false},
+        {u"", u"a/x8.txt", false},
+        {u"", u"C:x9.txt", false},
+        {u"", u"CON", false},
+        {u"", u"nul.txt", false},
+        {u"\\com1", u"x10.txt", false},
+        {u"", u"..", false},
+        {u"", u". .", false},
+        {u"\\. .", u"x11.txt", false},
+    };
+    wren::tsetupimage image;
+    image.stub = ownimage();
+    image.config = productconfig("Wrenlow Names", "wrennames.exe", L"\\Wrenlow Names");
+    for (const auto& t : table) image.entries.push_back(memoryentry(t.relfolder, t.filename, textbytes(50, 1)));
+    const std::wstring base = freshfolder(L"names");
+    const std::wstring dest = base + L"\\in\\product";
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(image, base + L"\\setup.exe", stored));
+
+    enginetest::thost host(stored);
+    wren::tinstallengine engine(host);
+    engine.setuppath = base + L"\\setup.exe";
+    engine.licenseoffset = stored.licenseoffset;
+    ASSERT_TRUE(engine.openarchive());
+    engine.destfolder = dest;
+    ASSERT_EQ(engine.entries.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const bool written = engine.extractentry(i);
+        EXPECT_EQ(written, table[i].safe) << narrow(widen(table[i].relfolder)) << " | " << narrow(widen(table[i].filename));
+        if (!written) {
+            EXPECT_EQ(narrow(engine.message).rfind("Refused a file whose name leads outside the install folder (", 0), 0u)
+                << narrow(engine.message);
+        }
+    }
+    // Only the safe names exist, all of them inside the install folder.
+    EXPECT_TRUE(fileexists(dest + L"\\plain.txt"));
+    EXPECT_TRUE(fileexists(dest + L"\\deep\\er\\ok.txt"));
+    EXPECT_TRUE(fileexists(dest + L"\\dots..in\\name..txt"));
+    for (const wchar_t* outside : {L"\\in\\x1.txt", L"\\x2.txt", L"\\x3.txt", L"\\in\\productsibling", L"\\x7.txt"})
+        EXPECT_FALSE(fileexists(base + outside)) << narrow(outside);
+}
+
+TEST(engine, WithoutDestinationFolderFilesGoToTheirAbsoluteFolders) {
+    tfiveproduct product("absolute");
+    const std::wstring base = freshfolder(L"absolute");
+    for (int i = 0; i < 5; ++i) {
+        std::wstring abs = base + L"\\target" + std::to_wstring(i % 2);
+        product.image.entries[i].absfolder = std::u16string(abs.begin(), abs.end());
+        product.image.entries[i].relfolder = u"\\ignored";
+    }
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(product.image, base + L"\\setup.exe", stored));
+    toutcome r = runinstall({base + L"\\setup.exe", stored, L"", {}, {}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_FALSE(r.failed) << narrow(r.message);
+    for (int i = 0; i < 5; ++i) {
+        auto bytes = readbytes(base + L"\\target" + std::to_wstring(i % 2) + L"\\" + widen(std::string(names[i])));
+        EXPECT_TRUE(bytes && *bytes == product.data[i]) << names[i];
+    }
+    EXPECT_FALSE(fileexists(base + L"\\ignored"));
+}
+
+TEST(engine, AnEncipheredArchiveNeedsAKey) {
+    tfiveproduct product("cipher");
+    product.image.options.key = "not built in";
+    const std::wstring base = freshfolder(L"cipher");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(product.image, base + L"\\setup.exe", stored));
+
+    // As shipped: no key, so nothing is written and the reason is given.
+    toutcome r = runinstall({base + L"\\setup.exe", stored, base + L"\\nokey", {}, {}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(narrow(r.message), "This setup file is encrypted; the installer holds no key to decipher it.");
+    EXPECT_FALSE(fileexists(base + L"\\nokey\\one.txt"));
+
+    // With a cipher state the chunks are deciphered before they are decoded.
+    static wren::tcipherstate state;
+    wren::setupcipher(state, reinterpret_cast<const std::uint8_t*>("not built in"), 12);
+    toutcome k = runinstall({base + L"\\setup.exe", stored, base + L"\\key", {},
+                             [](wren::tinstallengine& e) { e.cipher = &state; }});
+    ASSERT_TRUE(k.finished);
+    EXPECT_FALSE(k.failed) << narrow(k.message);
+    for (int i = 0; i < 5; ++i) {
+        auto bytes = readbytes(base + L"\\key\\" + widen(std::string(names[i])));
+        EXPECT_TRUE(bytes && *bytes == product.data[i]) << names[i];
+    }
+}
+
+TEST(engine, AFailedArchiveOpeningStillReportsAFailure) {
+    tfiveproduct product("noarchive");
+    toutcome r = runinstall({L"C:\\no such folder\\setup.exe", product.image.config, freshfolder(L"noarchive"), {}, {}});
+    EXPECT_FALSE(r.opened);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.donecalls, 1);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(narrow(r.message), "Unable to read the archive of the setup file");
+    EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+}
+
+TEST(engine, OnlyTheChosenProductsEntriesAreInstalled) {
+    tfiveproduct product("bundle");
+    for (int i = 0; i < 5; ++i) product.image.entries[i].selector = i % 2 ? 3 : 0;
+    const std::wstring base = freshfolder(L"bundle");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(product.image, base + L"\\setup.exe", stored));
+    stored.hasbundle = 3;  // the bundle record in force
+    toutcome r = runinstall({base + L"\\setup.exe", stored, base + L"\\dest", {}, {}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.entries, 2u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fileexists(base + L"\\dest\\" + widen(std::string(names[i]))), i % 2 == 1) << names[i];
+
+    // No entry for the chosen product: nothing extracted, the rest runs.
+    stored.hasbundle = 7;
+    toutcome none = runinstall({base + L"\\setup.exe", stored, base + L"\\none", {}, {}});
+    ASSERT_TRUE(none.finished);
+    EXPECT_FALSE(none.failed);
+    EXPECT_EQ(none.entries, 0u);
+    EXPECT_EQ(none.progress, (std::vector<int>{90, 95, 100}));
+    EXPECT_TRUE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+}
+
+}  // namespace
