@@ -79,6 +79,24 @@ TEST_P(FileHelpers, FileExistsSkipsFoldersAndDeviceNames) {
     EXPECT_FALSE(fileexists(path(L"missing.txt")));
     EXPECT_FALSE(fileexists(path(L"com3")));
     EXPECT_FALSE(fileexists(L"Aux"));
+
+    // Names outside the reserved list get the normal query: a real file of
+    // that name is found. Wine keeps some of them as devices; those cannot
+    // be created as files and are left out.
+    int checked = 0;
+    for (const wchar_t* name : {L"LPT0", L"COM5", L"PRN"}) {
+        HANDLE file = CreateFileW(path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        CloseHandle(file);
+        WIN32_FIND_DATAW data;
+        HANDLE search = FindFirstFileW(path(name).c_str(), &data);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        FindClose(search);
+        ++checked;
+        EXPECT_TRUE(fileexists(path(name))) << toansi(name);
+    }
+    if (checked == 0) GTEST_SKIP() << "Wine creates none of LPT0, COM5, PRN as plain files";
 }
 
 TEST_P(FileHelpers, CreateWriteReplacesAndCreatesFolders) {
