@@ -203,21 +203,22 @@ bool createservice(const std::string& name, bool start) {
 
 DWORD servicestate(const std::string& name) {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    DWORD state = 0;
-    for (int i = 0; i < 80; ++i) {
-        SC_HANDLE service = OpenServiceW(manager, widen(name).c_str(), SERVICE_QUERY_STATUS);
-        if (!service) {
-            state = 0;
-            break;
-        }
-        SERVICE_STATUS status = {};
-        QueryServiceStatus(service, &status);
-        CloseServiceHandle(service);
-        state = status.dwCurrentState ? status.dwCurrentState : SERVICE_STOPPED;
-        Sleep(25);
-    }
+    SC_HANDLE service = OpenServiceW(manager, widen(name).c_str(), SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status = {};
+    if (service) QueryServiceStatus(service, &status);
+    const DWORD state = !service ? 0 : status.dwCurrentState ? status.dwCurrentState : SERVICE_STOPPED;
+    if (service) CloseServiceHandle(service);
     CloseServiceHandle(manager);
     return state;
+}
+
+bool servicegone(const std::string& name) {
+    // A service deleted while it stops disappears once it has stopped.
+    for (int i = 0; i < 100; ++i) {
+        if (servicestate(name) == 0) return true;
+        Sleep(20);
+    }
+    return false;
 }
 
 void removeservice(const std::string& name) {

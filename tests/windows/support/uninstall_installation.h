@@ -58,9 +58,10 @@ struct tinstallation {
 // A service of this test program, registered and optionally started; the
 // program serves as the service when the manager starts it.
 bool createservice(const std::string& name, bool start);
-// 0 when the service no longer opens (waiting up to two seconds for that),
-// otherwise its state.
+// 0 when the service does not open, otherwise its state.
 DWORD servicestate(const std::string& name);
+// True when the service is gone or goes within two seconds.
+bool servicegone(const std::string& name);
 void removeservice(const std::string& name);
 
 // Local accounts through the network user functions (bound by name).
