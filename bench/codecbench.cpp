@@ -1,10 +1,10 @@
 // Speed and size of the chunk codec against zlib and memcpy, on a corpus of
 // this machine's files cut into 64 KiB pieces (see corpus.h).
 //
-//   codecbench [--mb N] [--repeat N] [--depth N] [--nice N] [--tail N]
+//   codecbench [--mb N] [--repeat N] [--depth N] [--nice N]
 //
-// --depth, --nice and --tail set the compressor's chain depth, nice length
-// and tail search (see tencoderoptions).
+// --depth and --nice set the default compressor's chain depth and nice
+// length (see tencoderoptions); the optimal column keeps its own settings.
 //
 // Throughputs are megabytes (10^6 bytes) of uncompressed data per second of
 // CPU time, best of the repetitions. Sizes of our chunks count the 12-byte chunk
@@ -110,12 +110,12 @@ struct tinflater {
 struct tresult {
     std::string name;
     std::size_t bytes = 0, pieces = 0;
-    std::size_t optimalsize = 0, lazysize = 0, fixedsize = 0, zlib9size = 0;
-    double optimalenc = 0, lazyenc = 0, fixedenc = 0, zlib9enc = 0;
+    std::size_t defaultsize = 0, optimalsize = 0, fixedsize = 0, zlib9size = 0;
+    double defaultenc = 0, optimalenc = 0, fixedenc = 0, zlib9enc = 0;
     double decode = 0, extract = 0, inflate = 0, copy = 0;
 };
 
-wren::tencoderoptions optimal;
+wren::tencoderoptions settings;   // the default compressor, as wrenpack runs it
 
 tresult measure(const tcorpus& corpus, const std::string& name, const std::vector<tpiece>& pieces, int repeat) {
     tresult r;
@@ -124,20 +124,19 @@ tresult measure(const tcorpus& corpus, const std::string& name, const std::vecto
     for (const tpiece& p : pieces) r.bytes += p.size;
     const std::uint8_t* base = corpus.bytes.data();
 
-    wren::tencoderoptions lazy = optimal;
-    lazy.parse = wren::tparsemode::lazy;
+    const wren::tencoderoptions optimal = wren::optimalencoderoptions();
     std::vector<tencoded> encoded(pieces.size()), scratch(pieces.size());
+    r.defaultenc = seconds([&] {
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            encoded[i].bits = wren::encodechunk(base + pieces[i].offset, pieces[i].size, encoded[i].payload, settings);
+    }, 1);
     r.optimalenc = seconds([&] {
         for (std::size_t i = 0; i < pieces.size(); ++i)
-            encoded[i].bits = wren::encodechunk(base + pieces[i].offset, pieces[i].size, encoded[i].payload, optimal);
-    }, 1);
-    r.lazyenc = seconds([&] {
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            scratch[i].bits = wren::encodechunk(base + pieces[i].offset, pieces[i].size, scratch[i].payload, lazy);
+            scratch[i].bits = wren::encodechunk(base + pieces[i].offset, pieces[i].size, scratch[i].payload, optimal);
     }, 1);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        r.optimalsize += chunkbytes(base + pieces[i].offset, pieces[i].size, encoded[i], optimal);
-        r.lazysize += chunkbytes(base + pieces[i].offset, pieces[i].size, scratch[i], lazy);
+        r.defaultsize += chunkbytes(base + pieces[i].offset, pieces[i].size, encoded[i], settings);
+        r.optimalsize += chunkbytes(base + pieces[i].offset, pieces[i].size, scratch[i], optimal);
     }
 
     std::vector<std::vector<std::uint8_t>> deflated(pieces.size());
@@ -207,16 +206,18 @@ tresult measure(const tcorpus& corpus, const std::string& name, const std::vecto
 }
 
 void printresults(const std::vector<tresult>& results) {
-    std::printf("\nCompression (sizes in bytes; ratio = size / input)\n");
+    std::printf("\nCompression (sizes in bytes; ratio = size / input; ours = the default lazy parser as\n"
+                "wrenpack runs it, optimal = optimal parsing; ours/fix = our size / zlib9 fixed size)\n");
     std::printf("%-10s %11s | %11s %6s %7s | %11s %6s %7s | %11s %6s %7s | %8s | %11s %7s\n", "data", "input",
-                "ours", "ratio", "MB/s", "ours lazy", "ratio", "MB/s", "zlib9 fixed", "ratio", "MB/s", "ours/fix",
+                "ours", "ratio", "MB/s", "optimal", "ratio", "MB/s", "zlib9 fixed", "ratio", "MB/s", "ours/fix",
                 "zlib9", "MB/s");
     for (const tresult& r : results) {
         const double in = static_cast<double>(r.bytes);
         std::printf("%-10s %11zu | %11zu %6.3f %7.1f | %11zu %6.3f %7.1f | %11zu %6.3f %7.1f | %8.4f | %11zu %7.1f\n",
-                    r.name.c_str(), r.bytes, r.optimalsize, static_cast<double>(r.optimalsize) / in, mbps(r.bytes, r.optimalenc),
-                    r.lazysize, static_cast<double>(r.lazysize) / in, mbps(r.bytes, r.lazyenc), r.fixedsize, static_cast<double>(r.fixedsize) / in,
-                    mbps(r.bytes, r.fixedenc), static_cast<double>(r.optimalsize) / static_cast<double>(r.fixedsize),
+                    r.name.c_str(), r.bytes, r.defaultsize, static_cast<double>(r.defaultsize) / in, mbps(r.bytes, r.defaultenc),
+                    r.optimalsize, static_cast<double>(r.optimalsize) / in, mbps(r.bytes, r.optimalenc), r.fixedsize,
+                    static_cast<double>(r.fixedsize) / in, mbps(r.bytes, r.fixedenc),
+                    static_cast<double>(r.defaultsize) / static_cast<double>(r.fixedsize),
                     r.zlib9size, mbps(r.bytes, r.zlib9enc));
     }
     std::printf("\nDecompression (MB/s of output)\n");
@@ -237,9 +238,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--mb") == 0) megabytes = std::strtoul(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--depth") == 0) optimal.chaindepth = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--tail") == 0) optimal.tailsearch = static_cast<std::uint32_t>(std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--nice") == 0) optimal.nicelength = static_cast<std::uint32_t>(std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--depth") == 0) settings.chaindepth = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--nice") == 0) settings.nicelength = static_cast<std::uint32_t>(std::atoi(argv[i + 1]));
     }
     const tcorpus corpus = buildcorpus(megabytes);
     std::printf("corpus: %.1f MiB", static_cast<double>(corpus.bytes.size()) / (1 << 20));

@@ -158,13 +158,18 @@ void parselazy(tencoderstate& s, const std::uint8_t* data, std::size_t size, con
                tbitwriter& writer) {
     tmatch found[maxcandidates];
     std::size_t pos = 0;
+    std::size_t misses = 0;   // positions searched in vain since the last match
     while (pos < size) {
         std::int32_t g = 0;
         tmatch m = bestmatch(s.literalcost, pos, found, s.finder.find(pos, found, maxcandidates, o.chaindepth, o.nicelength), g);
         if (m.length == 0) {
-            writer.literal(data[pos++]);
+            // Data without matches (already compressed, random) is searched
+            // ever more sparsely; the positions stepped over stay literals.
+            const std::size_t step = std::min<std::size_t>(1 + (misses++ >> 7), 16);
+            for (std::size_t end = std::min(pos + step, size); pos < end;) writer.literal(data[pos++]);
             continue;
         }
+        misses = 0;
         // One step of look-ahead: a literal first pays when the match at the
         // next position saves more.
         while (m.length < o.nicelength && pos + 1 < size) {
