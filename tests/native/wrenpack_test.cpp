@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <unistd.h>
 
 #include "packer/safepath.h"
 #include "packer/textcodec.h"
@@ -298,6 +299,15 @@ TEST_F(Wrenpack, BadInputsGiveOneLineAndAFailureStatus) {
             }
         }
     }
+}
+
+TEST_F(Wrenpack, UnreadableFileGivesOneLine) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    put("locked.exe", wrentest::readbytes(dir_ + "/stub.exe"));
+    fs::permissions(dir_ + "/locked.exe", fs::perms::none);
+    std::string out;
+    EXPECT_EQ(tool("info " + dir_ + "/locked.exe", out), 1);
+    EXPECT_EQ(out, "wrenpack: " + dir_ + "/locked.exe: not a readable file\n");
 }
 
 TEST(SafePath, Names) {
