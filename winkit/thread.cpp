@@ -53,16 +53,19 @@ void tthread::Resume() {
         if (!thread_) finished_ = true;
         return;
     }
+    suspendpending_ = false;
     SetEvent(resumeevent_);
 }
 
 void tthread::Suspend() {
     ResetEvent(resumeevent_);
+    suspendpending_ = true;
 }
 
 void tthread::stopandwait() {
     if (!thread_) return;
     terminated_ = true;
+    suspendpending_ = false;
     SetEvent(resumeevent_);
     WaitFor();
 }
@@ -83,6 +86,8 @@ void tthread::WaitFor() {
 }
 
 void tthread::pausepoint() {
+    // The flag spares the common case a system call per chunk.
+    if (!suspendpending_) return;
     if (WaitForSingleObject(resumeevent_, 0) == WAIT_OBJECT_0) return;
     paused_ = true;
     WaitForSingleObject(resumeevent_, INFINITE);

@@ -64,6 +64,7 @@ private:
     DWORD guithreadid_ = 0;
     HANDLE thread_ = nullptr;
     HANDLE resumeevent_ = nullptr;  // signalled unless a Suspend is pending
+    std::atomic<bool> suspendpending_{false};  // lets pausepoint skip the wait
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> paused_{false};
