@@ -2,12 +2,26 @@
 // a bit-at-a-time reading of the format on random streams.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cmfunit/chunkcodec.h"
 #include "fuzz/referencedecode.h"
+
+// Every allocation of this program is counted, so that a test can show that
+// decoding allocates nothing.
+static std::size_t allocations = 0;
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -125,6 +139,20 @@ TEST(ChunkCodec, OutputIsCutAt65536) {
         for (std::size_t i = 0; i < 65536; ++i) ASSERT_EQ(dest[i], 'a') << i;
         for (std::size_t i = chunkbuffersize; i < dest.size(); ++i) ASSERT_EQ(dest[i], 0xEE) << i;
     }
+}
+
+// Decoding needs no memory of its own, whatever the chunk.
+TEST(ChunkCodec, DecodingAllocatesNothing) {
+    std::uint32_t bits = 0;
+    const bytes payload = packbits("10010001 110010101 " + repeat("11000101 00000 0001101 10 00110 01", 400), bits);
+    const std::size_t counting = allocations;
+    bytes dest(chunkbuffersize);
+    ASSERT_GT(allocations, counting);   // the counter sees allocations
+    const std::size_t before = allocations;
+    std::uint32_t length = bits;
+    decodechunk(nullptr, payload.data(), dest.data(), length);
+    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(length, 65536u);
 }
 
 TEST(ChunkCodec, Helpers) {
