@@ -81,6 +81,7 @@ void centreover(HWND window, HWND owner) {
 }  // namespace
 
 Tdir::~Tdir() {
+    tree.detach();
     if (window && IsWindow(window)) DestroyWindow(window);
     if (font) DeleteObject(font);
 }

@@ -52,7 +52,7 @@ std::wstring parentpath(const std::wstring& path) {
 }  // namespace
 
 tshelltree::~tshelltree() {
-    if (changeregistration) SHChangeNotifyDeregister(changeregistration);
+    detach();
     for (ITEMIDLIST* folder : deferred) ILFree(folder);
     if (desktop) desktop->Release();
 }
@@ -74,6 +74,7 @@ HWND tshelltree::create(HWND parent, int id, HWND notifywindow) {
     if (images) TreeView_SetImageList(tree, images, TVSIL_NORMAL);
     TreeView_SetItemHeight(tree, nodeheight);
     TreeView_SetIndent(tree, nodeindent);
+    acceptdrops();
 
     LPITEMIDLIST desktoplist = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &desktoplist)) || !desktoplist)

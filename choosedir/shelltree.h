@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "choosedir/shellobjects.h"
+
 namespace wren {
 
 // Message the tree's owner window receives for shell change notifications;
@@ -28,6 +30,8 @@ public:
     // node. notifywindow receives shellchangemessage.
     HWND create(HWND parent, int id, HWND notifywindow);
     HWND handle() const { return tree; }
+    // Stops taking drops and change notifications; before the window goes.
+    void detach();
 
     bool gotopath(const std::wstring& path);
     std::wstring selectedpath() const;
@@ -44,6 +48,10 @@ public:
     struct node;  // shelltreenode.h
 
 private:
+    class droptarget;  // shelltreedrop.cpp
+    void acceptdrops();
+    HTREEITEM itemat(POINTL screen) const;
+    bool nodedroptarget(HTREEITEM item, tcom<IDropTarget>& target) const;
     node* nodeof(HTREEITEM item) const;
     HTREEITEM insertnode(HTREEITEM parent, LPITEMIDLIST absolute);
     void populate(HTREEITEM item);
@@ -64,6 +72,7 @@ private:
     HTREEITEM root = nullptr;
     IShellFolder* desktop = nullptr;
     ULONG changeregistration = 0;
+    bool dropsregistered = false;
     // While the shell renames a node it may report the change at once;
     // those refreshes wait until the node stands for the new name.
     bool renaming = false;

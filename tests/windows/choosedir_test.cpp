@@ -340,6 +340,93 @@ TEST_F(choosedir, showncentredoveritsowner) {
     EXPECT_NEAR((shown.top + shown.bottom) / 2, (own.top + own.bottom) / 2, 1);
 }
 
+// The shell's own data object or drop target of one item.
+template <typename T>
+T* shellobject(const std::wstring& path, REFIID iid) {
+    IShellFolder* desktop = nullptr;
+    IShellFolder* parent = nullptr;
+    LPITEMIDLIST list = nullptr;
+    PCUITEMID_CHILD last = nullptr;
+    void* object = nullptr;
+    std::wstring name = path;
+    SHGetDesktopFolder(&desktop);
+    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &list, nullptr)) &&
+        SUCCEEDED(SHBindToParent(list, IID_IShellFolder, reinterpret_cast<void**>(&parent), &last)))
+        parent->GetUIObjectOf(nullptr, 1, &last, iid, nullptr, &object);
+    if (parent) parent->Release();
+    ILFree(list);
+    desktop->Release();
+    return static_cast<T*>(object);
+}
+
+bool makefile(const std::wstring& path) {
+    HANDLE made = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (made == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(made);
+    return true;
+}
+
+// Drags file to point and lets go over target, as a mouse would.
+void dropfile(IDropTarget* target, const std::wstring& file, POINTL point) {
+    IDataObject* data = shellobject<IDataObject>(file, IID_IDataObject);
+    if (!data) return;
+    DWORD effect = DROPEFFECT_MOVE;
+    target->DragEnter(data, MK_LBUTTON, point, &effect);
+    effect = DROPEFFECT_MOVE;
+    target->DragOver(MK_LBUTTON, point, &effect);
+    effect = DROPEFFECT_MOVE;
+    if (effect)
+        target->Drop(data, MK_LBUTTON, point, &effect);
+    else
+        target->DragLeave();
+    data->Release();
+}
+
+TEST_F(choosedir, droppingafileonanodemovesitthere) {
+    scratchfolder scratch;
+    const std::wstring into = scratch.path + L"\\into";
+    ASSERT_TRUE(CreateDirectoryW(into.c_str(), nullptr));
+    ASSERT_TRUE(makefile(scratch.path + L"\\direct.txt"));
+    ASSERT_TRUE(makefile(scratch.path + L"\\dropped.txt"));
+
+    auto* target = static_cast<IDropTarget*>(GetPropW(dir->directory, L"OleDropTargetInterface"));
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(dir->gotopath(into));
+    HTREEITEM node = TreeView_GetSelection(dir->directory);
+    // The selection moves to the parent, so the mark shows on its own.
+    TreeView_SelectItem(dir->directory, TreeView_GetParent(dir->directory, node));
+    // Over the middle of the node of "into".
+    RECT box{};
+    ASSERT_TRUE(TreeView_GetItemRect(dir->directory, node, &box, TRUE));
+    POINT middle{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    ClientToScreen(dir->directory, &middle);
+
+    // Dragging over a node marks it; leaving clears the mark.
+    IDataObject* data = shellobject<IDataObject>(scratch.path + L"\\dropped.txt", IID_IDataObject);
+    ASSERT_NE(data, nullptr);
+    DWORD effect = DROPEFFECT_MOVE;
+    EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, POINTL{middle.x, middle.y}, &effect), S_OK);
+    EXPECT_EQ(TreeView_GetDropHilight(dir->directory), node);
+    target->DragLeave();
+    EXPECT_EQ(TreeView_GetDropHilight(dir->directory), nullptr);
+    data->Release();
+
+    // What the folder's own drop target does without the tree.
+    IDropTarget* folder = shellobject<IDropTarget>(into, IID_IDropTarget);
+    ASSERT_NE(folder, nullptr);
+    dropfile(folder, scratch.path + L"\\direct.txt", POINTL{0, 0});
+    folder->Release();
+    pump();
+    if (GetFileAttributesW((into + L"\\direct.txt").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "Wine's folder drop target accepts no drop and moves nothing";
+
+    dropfile(target, scratch.path + L"\\dropped.txt", POINTL{middle.x, middle.y});
+    EXPECT_TRUE(waitfor([&] {
+        pump();
+        return GetFileAttributesW((into + L"\\dropped.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
+    }));
+}
+
 TEST_F(choosedir, followsfoldersmadeandremoved) {
     scratchfolder scratch;
     HWND tree = dir->directory;

@@ -1,0 +1,124 @@
+// Dropping items onto the tree: each node passes the drop on to its shell
+// folder's own drop target, which copies, moves or links as the shell does.
+#include "choosedir/shelltree.h"
+#include "choosedir/shelltreenode.h"
+
+namespace wren {
+
+class tshelltree::droptarget final : public IDropTarget {
+public:
+    explicit droptarget(tshelltree& owner) : tree(owner) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
+            *object = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override {
+        leave();
+        data->AddRef();
+        *dragged.put() = data;
+        return DragOver(keys, point, effect);
+    }
+
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL point, DWORD* effect) override {
+        const DWORD allowed = *effect;
+        HTREEITEM item = tree.itemat(point);
+        if (item != hovered) {
+            leave();
+            hovered = item;
+            TreeView_SelectDropTarget(tree.tree, item);
+            if (item && dragged && tree.nodedroptarget(item, current) &&
+                FAILED(current->DragEnter(dragged.get(), keys, point, effect)))
+                current.reset();
+        } else if (current) {
+            current->DragOver(keys, point, effect);
+        }
+        if (!current) *effect = DROPEFFECT_NONE;
+        *effect &= allowed;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE DragLeave() override {
+        leave();
+        dragged.reset();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override {
+        DragOver(keys, point, effect);
+        HRESULT result = S_OK;
+        if (current)
+            result = current->Drop(data, keys, point, effect);
+        else
+            *effect = DROPEFFECT_NONE;
+        current.reset();
+        hovered = nullptr;
+        TreeView_SelectDropTarget(tree.tree, nullptr);
+        dragged.reset();
+        return result;
+    }
+
+private:
+    ~droptarget() = default;
+
+    void leave() {
+        if (current) current->DragLeave();
+        current.reset();
+        hovered = nullptr;
+        TreeView_SelectDropTarget(tree.tree, nullptr);
+    }
+
+    tshelltree& tree;
+    ULONG references = 1;
+    tcom<IDataObject> dragged;
+    tcom<IDropTarget> current;  // the hovered node's folder
+    HTREEITEM hovered = nullptr;
+};
+
+HTREEITEM tshelltree::itemat(POINTL screen) const {
+    TVHITTESTINFO hit{};
+    hit.pt = {screen.x, screen.y};
+    ScreenToClient(tree, &hit.pt);
+    HTREEITEM item = TreeView_HitTest(tree, &hit);
+    return item && (hit.flags & TVHT_ONITEM) ? item : nullptr;
+}
+
+bool tshelltree::nodedroptarget(HTREEITEM item, tcom<IDropTarget>& target) const {
+    const node* data = nodeof(item);
+    if (!data) return false;
+    if (item == root)
+        return SUCCEEDED(desktop->CreateViewObject(owner, IID_IDropTarget, target.putvoid())) && target;
+    tcom<IShellFolder> folder;
+    LPCITEMIDLIST last = nullptr;
+    return parentfolder(desktop, data->absolute.get(), folder, last) &&
+           SUCCEEDED(folder->GetUIObjectOf(owner, 1, &last, IID_IDropTarget, nullptr, target.putvoid())) &&
+           target;
+}
+
+void tshelltree::acceptdrops() {
+    auto* target = new droptarget(*this);
+    if (SUCCEEDED(RegisterDragDrop(tree, target))) dropsregistered = true;
+    target->Release();  // the registration holds its own reference
+}
+
+void tshelltree::detach() {
+    if (dropsregistered && tree) RevokeDragDrop(tree);
+    dropsregistered = false;
+    if (changeregistration) SHChangeNotifyDeregister(changeregistration);
+    changeregistration = 0;
+}
+
+}  // namespace wren
