@@ -199,6 +199,12 @@ bool Tdir::showmodal(HWND owner) {
         }
         // While a node's name is edited, Enter and Escape belong to the editor.
         const bool editing = directory && TreeView_GetEditControl(directory);
+        // Enter on a focused button presses that button, as in dialogs.
+        if (!editing && message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+            (message.hwnd == ok || message.hwnd == cancel)) {
+            SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+            continue;
+        }
         if (!editing && IsDialogMessageW(window, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

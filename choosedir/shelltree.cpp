@@ -260,6 +260,11 @@ LRESULT tshelltree::notify(NMHDR& header, bool& handled) {
             info.item.mask |= TVIF_DI_SETITEM;  // keep them; ask no more
             return 0;
         }
+        case TVN_KEYDOWN:
+            // F2 renames, as elsewhere in the shell.
+            if (reinterpret_cast<const NMTVKEYDOWN&>(header).wVKey == VK_F2)
+                if (HTREEITEM selected = TreeView_GetSelection(tree)) TreeView_EditLabel(tree, selected);
+            return 0;
         case TVN_BEGINLABELEDITW:
             return beginrename(reinterpret_cast<const NMTVDISPINFOW&>(header)) ? FALSE : TRUE;
         case TVN_ENDLABELEDITW:

@@ -267,6 +267,12 @@ TEST_F(choosedir, buttonsandkeys) {
              PostMessageW(dir->directory, WM_KEYUP, VK_RETURN, 0xC0000001);
          },
          true},
+        {"Enter on Cancel",
+         [] {
+             PostMessageW(dir->cancel, WM_KEYDOWN, VK_RETURN, 1);
+             PostMessageW(dir->cancel, WM_KEYUP, VK_RETURN, 0xC0000001);
+         },
+         false},
         // Escape is not bound to Cancel: the chooser stays until Cancel.
         {"Escape, then Cancel",
          [] {
@@ -456,7 +462,10 @@ TEST_F(choosedir, renamesanodeinplace) {
     HTREEITEM item = TreeView_GetSelection(tree);
     bool accepted = false;
     runmodal([&] {
-        HWND edit = reinterpret_cast<HWND>(SendMessageW(tree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item)));
+        // F2 on the selected node opens its name for editing.
+        PostMessageW(tree, WM_KEYDOWN, VK_F2, 1);
+        HWND edit = nullptr;
+        waitfor([&] { return (edit = reinterpret_cast<HWND>(SendMessageW(tree, TVM_GETEDITCONTROL, 0, 0))) != nullptr; });
         if (edit) {
             SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"after"));
             SendMessageW(tree, TVM_ENDEDITLABELNOW, FALSE, 0);
