@@ -14,6 +14,8 @@ constexpr int buttonwidth = 81;
 constexpr int buttonheight = 26;
 constexpr int picturewidth = 131;
 
+// A label with a height keeps its size; without one it sizes itself to its
+// text (at its width when it wraps).
 void makelabel(Triform& form, tlabel& label, HWND parent, const std::wstring& text, int left, int top,
                int width = 0, int height = 0) {
     label.left = left;
@@ -88,7 +90,7 @@ void Triform::createwelcomepage() {
     welcometitle2.font = boldfont;
     welcometitle2.centred = true;
     welcometitle2.wordwrap = true;
-    makelabel(*this, welcometitle2, page, L"", 144, 32, 337, 33);
+    makelabel(*this, welcometitle2, page, L"", 144, 32, 337);
     welcometitle.font = boldfont;
     welcometitle.wordwrap = true;  // a long uninstall title wraps instead of being cut
     makelabel(*this, welcometitle, page, L"", 147, 16, 329, 49);
@@ -107,14 +109,14 @@ void Triform::createwelcomepage() {
     makelabel(*this, glentorbundle, page,
               L"If you are interested in features more geared towards backup and restore you may want to "
               L"check out our Plenwick software.",
-              170, 192, 311, 29);
+              170, 192, 311);
     glentorbundle.setvisible(false);
 
     bundlelink.font = linkfont;
     bundlelink.colour = RGB(0, 0, 255);
     bundlelink.wordwrap = true;
     bundlelink.handcursor = true;
-    makelabel(*this, bundlelink, page, L"", 170, 192, 311, 17);
+    makelabel(*this, bundlelink, page, L"", 170, 192, 311);
     bundlelink.setvisible(false);
     bundlelink.onclick = [this] { bundlelinkClick(); };
 

@@ -228,20 +228,21 @@ void twizard::kill() {
 
 void twizard::snapshot(const std::wstring& name) const {
     wchar_t folder[1024] = {};
-    if (!GetEnvironmentVariableW(L"WREN_SHOT_DIR", folder, 1024) || !window) return;
+    if (!GetEnvironmentVariableW(L"WREN_SHOT_DIR", folder, 1024)) return;
     std::wstring path = folder;
     if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
     for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
     Sleep(300);  // let the last paint reach the screen
     // The wizard and any message box over it.
-    RECT area;
-    GetWindowRect(window, &area);
+    RECT area{};
+    if (window && IsWindowVisible(window)) GetWindowRect(window, &area);
     for (const tdialog& dialog : dialogs()) {
         RECT box;
         GetWindowRect(dialog.handle, &box);
         UnionRect(&area, &area, &box);
     }
+    if (IsRectEmpty(&area)) return;
     std::wstring request = path + L"\\" + name + L".request";
     FILE* file = _wfopen(request.c_str(), L"w");
     if (!file) return;
