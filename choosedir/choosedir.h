@@ -35,8 +35,8 @@ public:
     void cancelClick();
 
     // Collapses the tree, then expands it down to path and selects it. A
-    // path that does not exist selects its nearest existing parent; false
-    // when path itself was not selected.
+    // path that does not exist, or names a file, selects the nearest
+    // existing folder above it; false when path itself was not selected.
     bool gotopath(const std::wstring& path);
     // The file-system path of the selected node; empty with no selection
     // or a virtual node (the desktop's computer or network node).

@@ -182,7 +182,7 @@ HTREEITEM tshelltree::finditem(LPCITEMIDLIST absolute, bool expand) {
         if (!prefix) return nullptr;
         if (expand) populate(item);
         HTREEITEM child = findchild(item, prefix.get());
-        if (!child && expand) {
+        if (!child && expand && isfolder(prefix.get())) {
             // A folder the enumeration leaves out (hidden, say) still opens.
             child = insertnode(item, prefix.release());
             if (child) {
@@ -194,6 +194,13 @@ HTREEITEM tshelltree::finditem(LPCITEMIDLIST absolute, bool expand) {
         item = child;
     }
     return item;
+}
+
+bool tshelltree::isfolder(LPCITEMIDLIST absolute) const {
+    tcom<IShellFolder> folder;
+    LPCITEMIDLIST last = nullptr;
+    return parentfolder(desktop, absolute, folder, last) &&
+           attributesof(folder.get(), last, SFGAO_FOLDER) != 0;
 }
 
 void tshelltree::collapseall(HTREEITEM item) {
@@ -218,11 +225,17 @@ bool tshelltree::gotopath(const std::wstring& path) {
     collapseall(root);
     TreeView_Expand(tree, root, TVE_EXPAND);
     if (!list) return false;
-    HTREEITEM item = finditem(list.get(), true);
-    if (!item) return false;
-    TreeView_SelectItem(tree, item);
-    TreeView_EnsureVisible(tree, item);
-    return exact;
+    // A file (or a folder the tree cannot reach) selects the nearest
+    // folder above it.
+    for (unsigned depth = idcount(list.get()); depth > 0; --depth, exact = false) {
+        tpidl prefix = firstids(list.get(), depth);
+        if (HTREEITEM item = prefix ? finditem(prefix.get(), true) : nullptr) {
+            TreeView_SelectItem(tree, item);
+            TreeView_EnsureVisible(tree, item);
+            return exact;
+        }
+    }
+    return false;
 }
 
 std::wstring tshelltree::selectedpath() const {

@@ -59,6 +59,7 @@ private:
     void sortchildren(HTREEITEM item);
     HTREEITEM findchild(HTREEITEM parent, LPCITEMIDLIST absolute);
     HTREEITEM finditem(LPCITEMIDLIST absolute, bool expand);
+    bool isfolder(LPCITEMIDLIST absolute) const;
     void collapseall(HTREEITEM item);
     void setchildren(HTREEITEM item, int children);
     bool beginrename(const NMTVDISPINFOW& info);

@@ -173,6 +173,7 @@ TEST_F(choosedir, goingtoafolderselectsit) {
         {windowsfolder(), windowsfolder(), true},
         // A folder not made yet: its nearest existing parent.
         {windowsfolder() + L"\\no such folder\\deeper", windowsfolder(), false},
+        {system + L"\\kernel32.dll", system, false},
     };
     for (const gotocase& entry : cases) {
         SCOPED_TRACE(narrow(entry.path));
