@@ -1,6 +1,7 @@
 // A tree view of the shell namespace rooted at the desktop, built from the
 // shell's own folder objects: display names, system icons, lazy expansion,
-// the shell's context menu, rename in place and change notifications.
+// the shell's context menu, rename in place, drops onto nodes and change
+// notifications.
 #pragma once
 
 #include <windows.h>
@@ -33,7 +34,10 @@ public:
     // Stops taking drops and change notifications; before the window goes.
     void detach();
 
+    // Collapses all, expands down to path (or the nearest folder above it)
+    // and selects it; true when path itself was selected.
     bool gotopath(const std::wstring& path);
+    // The selected node's file-system path; empty for a virtual node.
     std::wstring selectedpath() const;
 
     // Handlers the parent forwards: WM_NOTIFY from the tree, WM_CONTEXTMENU
