@@ -4,6 +4,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "guisupport.h"
 
 using namespace guitest;
@@ -145,11 +147,24 @@ TEST(GuiInstall, LicenseBackAndNextInstallThenUninstall) {
     EXPECT_TRUE(wizard.dialogs().empty());
     wizard.snapshot(L"install-5-finish");
 
-    // Finish without starting anything ends the program.
-    ASSERT_TRUE(wizard.click(formid::launch));
-    ASSERT_TRUE(wizard.waitfor([&] { return !wizard.checked(formid::launch); }));
+    // Finish starts the installed program and opens its readme, then ends.
+    // Text files open with Notepad, as on a fresh system (another test may
+    // have taken the association away).
+    if (RegSetKeyValueW(HKEY_CLASSES_ROOT, L".txt", nullptr, REG_SZ, L"txtfile", 16) != ERROR_SUCCESS)
+        ADD_FAILURE() << "cannot associate .txt";
+    std::vector<unsigned long> notepads = processesnamed(L"notepad.exe");
+    ASSERT_TRUE(processesnamed(L"guisample.exe").empty());
+    ASSERT_TRUE(wizard.click(formid::readme));
+    ASSERT_TRUE(wizard.waitfor([&] { return wizard.checked(formid::readme); }));
     ASSERT_TRUE(wizard.click(formid::finish));
     ASSERT_TRUE(wizard.waitexit());
+    EXPECT_TRUE(wizard.waitfor([] { return !processesnamed(L"guisample.exe").empty(); }))
+        << "the installed program was not started";
+    for (unsigned long id : processesnamed(L"guisample.exe")) endprocess(id);
+    EXPECT_TRUE(wizard.waitfor([&] { return processesnamed(L"notepad.exe").size() > notepads.size(); }))
+        << "readme.txt was not opened";
+    for (unsigned long id : processesnamed(L"notepad.exe"))
+        if (std::find(notepads.begin(), notepads.end(), id) == notepads.end()) endprocess(id);
     EXPECT_TRUE(fileexists(destination + L"\\guisample.exe"));
     EXPECT_TRUE(fileexists(destination + L"\\readme.txt"));
     EXPECT_TRUE(fileexists(destination + L"\\docs\\changes.txt"));

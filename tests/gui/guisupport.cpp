@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 
@@ -104,6 +105,26 @@ std::wstring buildsetup(const std::wstring& folder, wren::tsetupimage image) {
     std::string error;
     if (image.stub.empty() || !wren::writesetupfile(image, narrow, error)) return {};
     return path;
+}
+
+std::vector<unsigned long> processesnamed(const wchar_t* exe) {
+    std::vector<unsigned long> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return found;
+    PROCESSENTRY32W process{};
+    process.dwSize = sizeof process;
+    for (BOOL more = Process32FirstW(snapshot, &process); more; more = Process32NextW(snapshot, &process))
+        if (lstrcmpiW(process.szExeFile, exe) == 0) found.push_back(process.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
+void endprocess(unsigned long id) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!process) return;
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
 }
 
 std::string activepage(const guidriver::twizard& wizard) {

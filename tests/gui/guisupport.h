@@ -42,4 +42,9 @@ std::string buttons(const guidriver::twizard& wizard);
 
 std::wstring widen(const std::string& text);
 
+// Ids of the running processes whose program file is named exe ("x.exe").
+std::vector<unsigned long> processesnamed(const wchar_t* exe);
+// Ends one process of ours by id.
+void endprocess(unsigned long id);
+
 }  // namespace guitest
