@@ -281,6 +281,9 @@ LRESULT Tdir::handlemessage(UINT message, WPARAM wparam, LPARAM lparam) {
         case wren::shellchangemessage:
             tree.changed(wparam, lparam);
             return 0;
+        case wren::shelliconmessage:
+            tree.iconarrived(lparam);
+            return 0;
         case WM_SIZE:
             FormResize();
             return 0;

@@ -57,6 +57,14 @@ tshelltree::~tshelltree() {
     if (desktop) desktop->Release();
 }
 
+void tshelltree::detach() {
+    stopicons();
+    if (dropsregistered && tree) RevokeDragDrop(tree);
+    dropsregistered = false;
+    if (changeregistration) SHChangeNotifyDeregister(changeregistration);
+    changeregistration = 0;
+}
+
 HWND tshelltree::create(HWND parent, int id, HWND notifywindow) {
     owner = notifywindow;
     if (!desktop && FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
@@ -75,6 +83,7 @@ HWND tshelltree::create(HWND parent, int id, HWND notifywindow) {
     TreeView_SetItemHeight(tree, nodeheight);
     TreeView_SetIndent(tree, nodeindent);
     acceptdrops();
+    starticons();
 
     LPITEMIDLIST desktoplist = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &desktoplist)) || !desktoplist)
@@ -112,6 +121,7 @@ void tshelltree::setchildren(HTREEITEM item, int children) {
 HTREEITEM tshelltree::insertnode(HTREEITEM parent, LPITEMIDLIST absolute) {
     auto fresh = std::make_unique<node>();
     fresh->absolute.reset(absolute);
+    fresh->id = ++nextid;
     tcom<IShellFolder> folder;
     LPCITEMIDLIST last = nullptr;
     if (!parentfolder(desktop, absolute, folder, last)) return nullptr;
@@ -256,23 +266,14 @@ LRESULT tshelltree::notify(NMHDR& header, bool& handled) {
         }
         case TVN_DELETEITEMW: {
             const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
-            delete reinterpret_cast<node*>(change.itemOld.lParam);
+            auto* data = reinterpret_cast<node*>(change.itemOld.lParam);
+            if (data) waitingicons.erase(data->id);
+            delete data;
             return 0;
         }
-        case TVN_GETDISPINFOW: {
-            auto& info = reinterpret_cast<NMTVDISPINFOW&>(header);
-            const auto* data = reinterpret_cast<const node*>(info.item.lParam);
-            if (!data || !(info.item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))) return 0;
-            const auto list = reinterpret_cast<LPCWSTR>(data->absolute.get());
-            SHFILEINFOW icon{};
-            SHGetFileInfoW(list, 0, &icon, sizeof icon, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-            info.item.iImage = icon.iIcon;
-            SHGetFileInfoW(list, 0, &icon, sizeof icon,
-                           SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
-            info.item.iSelectedImage = icon.iIcon;
-            info.item.mask |= TVIF_DI_SETITEM;  // keep them; ask no more
+        case TVN_GETDISPINFOW:
+            nodeicons(reinterpret_cast<NMTVDISPINFOW&>(header));
             return 0;
-        }
         case TVN_KEYDOWN:
             // F2 renames, as elsewhere in the shell.
             if (reinterpret_cast<const NMTVKEYDOWN&>(header).wVKey == VK_F2)

@@ -10,6 +10,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "choosedir/shellobjects.h"
@@ -19,6 +20,9 @@ namespace wren {
 // Message the tree's owner window receives for shell change notifications;
 // the owner passes it on to tshelltree::changed.
 constexpr UINT shellchangemessage = WM_APP + 0x51;
+// Message the owner receives when a node's icon has been looked up; the
+// owner passes it on to tshelltree::iconarrived.
+constexpr UINT shelliconmessage = WM_APP + 0x52;
 
 class tshelltree {
 public:
@@ -46,6 +50,7 @@ public:
     LRESULT notify(NMHDR& header, bool& handled);
     void contextmenu(LPARAM screenpoint);
     void changed(WPARAM wparam, LPARAM lparam);
+    void iconarrived(LPARAM lparam);
     // Owner-drawn submenus of the shell's context menu (Send To, New).
     bool menumessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
 
@@ -54,6 +59,10 @@ public:
 private:
     class droptarget;  // shelltreedrop.cpp
     void acceptdrops();
+    void starticons();
+    void stopicons();
+    void nodeicons(NMTVDISPINFOW& info);
+    void forgeticon(node& data);
     HTREEITEM itemat(POINTL screen) const;
     bool nodedroptarget(HTREEITEM item, tcom<IDropTarget>& target) const;
     node* nodeof(HTREEITEM item) const;
@@ -82,6 +91,13 @@ private:
     // those refreshes wait until the node stands for the new name.
     bool renaming = false;
     std::vector<ITEMIDLIST*> deferred;
+    // Icon lookups (shelltreeicons.cpp): the queue shared with the worker,
+    // the plain folder icons shown meanwhile, the nodes still waiting.
+    void* icons = nullptr;
+    int folderclosed = 0;
+    int folderopen = 0;
+    unsigned nextid = 0;
+    std::unordered_map<unsigned, HTREEITEM> waitingicons;
     IContextMenu2* activemenu2 = nullptr;
     IContextMenu3* activemenu3 = nullptr;
 };

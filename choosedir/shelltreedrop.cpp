@@ -114,11 +114,4 @@ void tshelltree::acceptdrops() {
     target->Release();  // the registration holds its own reference
 }
 
-void tshelltree::detach() {
-    if (dropsregistered && tree) RevokeDragDrop(tree);
-    dropsregistered = false;
-    if (changeregistration) SHChangeNotifyDeregister(changeregistration);
-    changeregistration = 0;
-}
-
 }  // namespace wren

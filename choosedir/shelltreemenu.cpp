@@ -158,6 +158,7 @@ void tshelltree::renamenode(HTREEITEM item, node& data, IShellFolder* folder, LP
     if (!absolute) return;
     data.absolute.reset(absolute);
     data.attributes = attributesof(folder, ILFindLastID(absolute), nodeattributes);
+    forgeticon(data);
     std::wstring text = displayname(folder, ILFindLastID(absolute), SHGDN_INFOLDER);
     TVITEMW update{};
     update.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;

@@ -215,12 +215,23 @@ TEST_F(choosedir, treeshowsthedesktopnamespace) {
     EXPECT_TRUE((style & (TVS_HASLINES | TVS_HASBUTTONS | TVS_EDITLABELS)) ==
                 (TVS_HASLINES | TVS_HASBUTTONS | TVS_EDITLABELS));
 
-    // Icons come from the system image list once a node is asked for them.
+    // A node shows the plain folder icon until its own arrives from the
+    // icon thread.
+    SHFILEINFOW folder{};
+    SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &folder, sizeof folder,
+                   SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    SHFILEINFOW own{};
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &list), S_OK);
+    SHGetFileInfoW(reinterpret_cast<LPCWSTR>(list), 0, &own, sizeof own, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    ILFree(list);
+    ASSERT_NE(own.iIcon, folder.iIcon);
     TVITEMW data{};
     data.mask = TVIF_IMAGE | TVIF_HANDLE;
     data.hItem = root;
-    ASSERT_TRUE(TreeView_GetItem(tree, &data));
-    EXPECT_GE(data.iImage, 0);
+    EXPECT_TRUE(waitfor([&] {
+        pump();
+        return TreeView_GetItem(tree, &data) && data.iImage == own.iIcon;
+    })) << data.iImage;
 }
 
 TEST_F(choosedir, virtualnodehasnopath) {

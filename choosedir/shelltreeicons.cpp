@@ -1,0 +1,156 @@
+// Node icons, looked up on a thread of their own so that a slow drive or
+// share does not hold up drawing the tree; until its icon arrives a node
+// shows the plain folder icon.
+#include <deque>
+#include <utility>
+
+#include "choosedir/shelltree.h"
+#include "choosedir/shelltreenode.h"
+
+namespace wren {
+
+namespace {
+
+struct iconresult {
+    unsigned id;
+    int icon;
+    int openicon;
+};
+
+// The state the GUI thread and the worker share; the last of the two to
+// let go frees it, so a worker stuck on a dead share never outlives it.
+struct iconqueue {
+    CRITICAL_SECTION lock;
+    HANDLE wake = nullptr;
+    HWND owner = nullptr;
+    bool stopping = false;
+    LONG users = 2;
+    std::deque<std::pair<unsigned, ITEMIDLIST*>> requests;
+
+    iconqueue() { InitializeCriticalSection(&lock); }
+    ~iconqueue() {
+        for (auto& request : requests) ILFree(request.second);
+        if (wake) CloseHandle(wake);
+        DeleteCriticalSection(&lock);
+    }
+    void release() {
+        if (InterlockedDecrement(&users) == 0) delete this;
+    }
+};
+
+int iconof(LPCITEMIDLIST list, UINT extra) {
+    SHFILEINFOW info{};
+    if (!SHGetFileInfoW(reinterpret_cast<LPCWSTR>(list), 0, &info, sizeof info,
+                        SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | extra))
+        return 0;
+    return info.iIcon;
+}
+
+DWORD WINAPI lookupicons(void* parameter) {
+    auto* queue = static_cast<iconqueue*>(parameter);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (;;) {
+        EnterCriticalSection(&queue->lock);
+        const bool stop = queue->stopping;
+        std::pair<unsigned, ITEMIDLIST*> request{0, nullptr};
+        if (!stop && !queue->requests.empty()) {
+            request = queue->requests.front();
+            queue->requests.pop_front();
+        }
+        LeaveCriticalSection(&queue->lock);
+        if (stop) break;
+        if (!request.second) {
+            WaitForSingleObject(queue->wake, INFINITE);
+            continue;
+        }
+        auto* result = new iconresult{request.first, iconof(request.second, 0),
+                                      iconof(request.second, SHGFI_OPENICON)};
+        ILFree(request.second);
+        EnterCriticalSection(&queue->lock);
+        const bool posted = !queue->stopping &&
+                            PostMessageW(queue->owner, shelliconmessage, 0, reinterpret_cast<LPARAM>(result));
+        LeaveCriticalSection(&queue->lock);
+        if (!posted) delete result;
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    queue->release();
+    return 0;
+}
+
+}  // namespace
+
+void tshelltree::starticons() {
+    SHFILEINFOW info{};
+    const UINT flags = SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
+    if (SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, flags)) folderclosed = info.iIcon;
+    if (SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, flags | SHGFI_OPENICON))
+        folderopen = info.iIcon;
+
+    auto* queue = new iconqueue;
+    queue->owner = owner;
+    queue->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE thread = queue->wake ? CreateThread(nullptr, 0, lookupicons, queue, 0, nullptr) : nullptr;
+    if (!thread) {
+        delete queue;  // icons are then looked up as nodes are drawn
+        return;
+    }
+    CloseHandle(thread);
+    icons = queue;
+}
+
+void tshelltree::stopicons() {
+    auto* queue = static_cast<iconqueue*>(icons);
+    if (!queue) return;
+    icons = nullptr;
+    EnterCriticalSection(&queue->lock);
+    queue->stopping = true;
+    LeaveCriticalSection(&queue->lock);
+    SetEvent(queue->wake);
+    queue->release();
+}
+
+void tshelltree::nodeicons(NMTVDISPINFOW& info) {
+    auto* data = reinterpret_cast<node*>(info.item.lParam);
+    if (!data || !(info.item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))) return;
+    auto* queue = static_cast<iconqueue*>(icons);
+    if (!queue) {
+        info.item.iImage = iconof(data->absolute.get(), 0);
+        info.item.iSelectedImage = iconof(data->absolute.get(), SHGFI_OPENICON);
+        info.item.mask |= TVIF_DI_SETITEM;  // keep them; ask no more
+        return;
+    }
+    info.item.iImage = folderclosed;
+    info.item.iSelectedImage = folderopen;
+    if (data->iconasked) return;
+    ITEMIDLIST* list = ILClone(data->absolute.get());
+    if (!list) return;
+    data->iconasked = true;
+    waitingicons[data->id] = info.item.hItem;
+    EnterCriticalSection(&queue->lock);
+    queue->requests.emplace_back(data->id, list);
+    LeaveCriticalSection(&queue->lock);
+    SetEvent(queue->wake);
+}
+
+void tshelltree::iconarrived(LPARAM lparam) {
+    auto* result = reinterpret_cast<iconresult*>(lparam);
+    if (!result) return;
+    const auto waiting = waitingicons.find(result->id);
+    if (waiting != waitingicons.end()) {
+        TVITEMW update{};
+        update.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        update.hItem = waiting->second;
+        update.iImage = result->icon;
+        update.iSelectedImage = result->openicon;
+        TreeView_SetItem(tree, &update);
+        waitingicons.erase(waiting);
+    }
+    delete result;
+}
+
+void tshelltree::forgeticon(node& data) {
+    waitingicons.erase(data.id);
+    data.iconasked = false;
+}
+
+}  // namespace wren
