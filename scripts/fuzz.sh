@@ -4,7 +4,8 @@
 #   bash scripts/fuzz.sh                 # every target, 120 s each
 #   bash scripts/fuzz.sh 600             # every target, 600 s each
 #   bash scripts/fuzz.sh 60 archive_fuzz # one target
-# Inputs that crash are left in build/fuzz/crashes/; the corpus grows in
+# Any sanitizer report stops the target. Inputs that crash are left in
+# build/fuzz/crashes/; the corpus grows in
 # build/fuzz/corpus/<target>/ from run to run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +34,7 @@ for target in "${targets[@]}"; do
   maxlen=70000
   [ "$target" = archive_fuzz ] && maxlen=65536
   echo "== $target for ${seconds}s"
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   build/fuzz/fuzz/$target "$corpus" $seeds -max_total_time="$seconds" -max_len=$maxlen \
     -artifact_prefix=build/fuzz/crashes/$target- -print_final_stats=1 2>&1 | tail -n 25
 done
