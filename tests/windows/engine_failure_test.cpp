@@ -4,6 +4,7 @@
 // install folder.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ struct tfiveproduct {
     wren::tsetupimage image;
 
     explicit tfiveproduct(const std::string& tag) : exename("wrenfail" + tag + ".exe") {
-        image.stub = ownimage();
+        image.stub = stubimage();
         image.config = productconfig("Wrenlow Failure " + tag, exename, L"\\Wrenlow Failure " + widen(tag));
         for (int i = 0; i < 5; ++i) {
             data.push_back(i == 1 ? noisebytes(300000, 20) : textbytes(5000 + 100 * i, 30 + i));
@@ -263,7 +264,7 @@ TEST(engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
         {u"\\. .", u"x11.txt", false},
     };
     wren::tsetupimage image;
-    image.stub = ownimage();
+    image.stub = stubimage();
     image.config = productconfig("Wrenlow Names", "wrennames.exe", L"\\Wrenlow Names");
     for (const auto& t : table) image.entries.push_back(memoryentry(t.relfolder, t.filename, textbytes(50, 1)));
     const std::wstring base = freshfolder(L"names");
@@ -374,6 +375,53 @@ TEST(engine, OnlyTheChosenProductsEntriesAreInstalled) {
     EXPECT_EQ(none.entries, 0u);
     EXPECT_EQ(none.progress, (std::vector<int>{90, 95, 100}));
     EXPECT_TRUE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(engine, ARefusedRegistryWriteIsPassedOver) {
+    // A volatile key refuses lasting subkeys: every App Paths write of a
+    // program below it is refused by the registry itself.
+    const std::string volatilekey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Refused";
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, volatilekey.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    HKEY probe;
+    const bool refuses = RegCreateKeyExA(HKEY_LOCAL_MACHINE, (volatilekey + "\\probe").c_str(), 0, nullptr, 0,
+                                         KEY_ALL_ACCESS, nullptr, &probe, nullptr) != ERROR_SUCCESS;
+    if (!refuses) {
+        RegCloseKey(probe);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (volatilekey + "\\probe").c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, volatilekey.c_str());
+        GTEST_SKIP() << "this registry accepts a lasting key below a volatile one";
+    }
+
+    tfiveproduct product("refused");
+    product.image.config.exename.assign("Refused\\wrenrefused.exe");
+    const std::wstring base = freshfolder(L"refused");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(product.image, base + L"\\setup.exe", stored));
+    toutcome r = runinstall({base + L"\\setup.exe", stored, base + L"\\dest", {}, {}});
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, volatilekey.c_str());
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.donecalls, 1);
+    EXPECT_FALSE(r.failed);
+    ASSERT_GE(r.progress.size(), 3u);
+    EXPECT_EQ(std::vector<int>(r.progress.end() - 3, r.progress.end()), (std::vector<int>{90, 95, 100}));
+    EXPECT_FALSE(regvalue(HKEY_LOCAL_MACHINE, apppaths("Refused\\wrenrefused.exe"), "Displayname"));
+    // The steps after the refused writes still ran.
+    EXPECT_EQ(regvalue(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows\\currentversion\\uninstall\\Wrenlow Failure refused",
+                       "DisplayName")
+                  .value_or("<missing>"),
+              "Wrenlow Failure refused");
+    wchar_t desktop[MAX_PATH];
+    SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE);
+    EXPECT_TRUE(fileexists(std::wstring(desktop) + L"\\Wrenlow Failure refused.lnk"));
 }
 
 }  // namespace

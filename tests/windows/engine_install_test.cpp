@@ -27,15 +27,6 @@ const std::wstring startmenu = L"\\Wrenlow Engine Sample";
 const std::wstring service1 = L"WrenEngineSampleService";
 const std::wstring service2 = L"WrenEngineSecondService";
 
-std::wstring builtfile(const std::string& relative) {
-    const char* dir = std::getenv("WREN_BUILD_DIR");
-    std::string path = std::string(dir ? dir : ".") + "/" + relative;
-    // The build folder is a Unix path; Wine sees it on drive Z:.
-    std::wstring wide = L"Z:" + widen(path);
-    std::replace(wide.begin(), wide.end(), L'/', L'\\');
-    return wide;
-}
-
 std::string narrow(const std::wstring& s) {
     int n = WideCharToMultiByte(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
@@ -93,7 +84,7 @@ protected:
             {u"\\docs", u"caf\u00e9 \u4e2d.txt", textbytes(777, 5), 0x20},
         };
         wren::tsetupimage image;
-        image.stub = ownimage();
+        image.stub = stubimage();
         image.config = productconfig(product, exename, startmenu);
         image.config.settingsfolder.assign("Wrenlow Engine Sample");
         image.config.services[0].assign("wrensampleservice.exe");
@@ -313,7 +304,7 @@ TEST(engineaccount, TheAccountServiceRunsUnderTheLocalAccount) {
     ASSERT_TRUE(program);
     const std::wstring dest = freshfolder(L"account");
     wren::tsetupimage image;
-    image.stub = ownimage();
+    image.stub = stubimage();
     image.config = productconfig("Orvella Engine Probe", "OrvellaProbe.exe", L"\\Orvella Engine Probe");
     image.config.services[0].assign("probeservice.exe");
     image.config.servicenames[0].assign("OrvellaService");

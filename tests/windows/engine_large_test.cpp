@@ -103,7 +103,7 @@ TEST(enginelarge, TwoHundredMegabytesWithConstantMemory) {
                                         {L"text1.txt", 20 * mb, true},   {L"text2.txt", 20 * mb, true}};
     std::uint64_t total = 0;
     wren::tsetupimage large, small;
-    large.stub = small.stub = ownimage();
+    large.stub = small.stub = stubimage();
     large.config = productconfig("Wrenlow Large", "wrenlarge.exe", L"\\Wrenlow Large");
     small.config = productconfig("Wrenlow Large", "wrenlarge.exe", L"\\Wrenlow Large");
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "cmfunit/testseams.h"
@@ -19,6 +21,18 @@ std::wstring ownpath() {
 }
 
 std::vector<std::uint8_t> ownimage() { return readbytes(ownpath()).value_or(std::vector<std::uint8_t>{}); }
+
+std::wstring builtfile(const std::string& relative) {
+    const char* dir = std::getenv("WREN_BUILD_DIR");
+    std::wstring path = L"Z:" + widen(std::string(dir ? dir : ".") + "/" + relative);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+
+std::vector<std::uint8_t> stubimage() {
+    auto sample = readbytes(builtfile("sample/wrensample.exe"));
+    return sample ? *sample : ownimage();
+}
 
 wren::tsetupconfig productconfig(const std::string& productname, const std::string& exename,
                                  const std::wstring& startmenufolder) {

@@ -18,9 +18,15 @@
 
 namespace enginetest {
 
-// The running test program's own file, used as the installer stub.
+// The running test program's own file.
 std::vector<std::uint8_t> ownimage();
 std::wstring ownpath();
+// A file of the build folder (WREN_BUILD_DIR, a Unix path seen on drive Z:).
+std::wstring builtfile(const std::string& relative);
+// The installer stub of the engine tests: the built sample program, so that
+// every engine test writes the same uninstaller copy (they share the Windows
+// folder of one prefix); the test program itself when it is missing.
+std::vector<std::uint8_t> stubimage();
 
 // A record with the marker and the given names; everything else empty.
 wren::tsetupconfig productconfig(const std::string& productname, const std::string& exename,
