@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cmfunit/chunkcipher.h"
+#include "installengine/entrypath.h"
 #include "setupdata/archive.h"
 #include "support/engine_host.h"
 #include "support/engine_probe.h"
@@ -422,6 +423,29 @@ TEST(engine, ARefusedRegistryWriteIsPassedOver) {
     wchar_t desktop[MAX_PATH];
     SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE);
     EXPECT_TRUE(fileexists(std::wstring(desktop) + L"\\Wrenlow Failure refused.lnk"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(engine, WithoutDestinationOnlyPlainDrivePathsAreUsed) {
+    struct trow {
+        std::u16string absfolder;
+        bool safe;
+    };
+    const std::vector<trow> table = {
+        {u"C:\\Program Files\\Wren", true}, {u"d:/data", true},          {u"relative\\folder", false},
+        {u"C:\\a\\..\\..\\b", false},        {u"\\\\server\\share", false}, {u"\\\\?\\C:\\x", false},
+        {u"\\\\.\\pipe\\x", false},          {u"C:\\nul\\x", false},        {u"", false},
+    };
+    for (const auto& row : table) {
+        wren::tfileentry e{};
+        wren::setarraytext(e.absfolder, row.absfolder);
+        wren::setarraytext(e.filename, u"file.txt");
+        std::wstring folder;
+        EXPECT_EQ(wren::entrytargetfolder(L"", e, folder), row.safe) << narrow(widen(row.absfolder));
+    }
 }
 
 }  // namespace
