@@ -115,7 +115,9 @@ TEST_F(Uninstall, AccountGoesWithTheExactServiceNameOnly) {
     for (const auto& c : cases) {
         tinstallation product("account");
         product.services = {c.service};
-        removeservice(c.service);
+        // The engine's tests use this service name too and may run beside
+        // this one: wait for theirs to go instead of removing it.
+        ASSERT_TRUE(servicegone(c.service, 300000)) << "another test keeps " << c.service;
         ASSERT_TRUE(createservice(c.service, true)) << c.service;
         ASSERT_EQ(servicestate(c.service), static_cast<DWORD>(SERVICE_RUNNING));
         ASSERT_TRUE(addaccount(L"Orvella"));

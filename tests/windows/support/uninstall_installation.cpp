@@ -212,13 +212,14 @@ DWORD servicestate(const std::string& name) {
     return state;
 }
 
-bool servicegone(const std::string& name) {
+bool servicegone(const std::string& name, DWORD milliseconds) {
     // A service deleted while it stops disappears once it has stopped.
-    for (int i = 0; i < 100; ++i) {
-        if (servicestate(name) == 0) return true;
+    const DWORD start = GetTickCount();
+    while (servicestate(name) != 0) {
+        if (GetTickCount() - start > milliseconds) return false;
         Sleep(20);
     }
-    return false;
+    return true;
 }
 
 void removeservice(const std::string& name) {

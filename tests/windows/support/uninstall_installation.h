@@ -60,8 +60,8 @@ struct tinstallation {
 bool createservice(const std::string& name, bool start);
 // 0 when the service does not open, otherwise its state.
 DWORD servicestate(const std::string& name);
-// True when the service is gone or goes within two seconds.
-bool servicegone(const std::string& name);
+// True when the service is gone or goes within the given time.
+bool servicegone(const std::string& name, DWORD milliseconds = 2000);
 void removeservice(const std::string& name);
 
 // Local accounts through the network user functions (bound by name).
