@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length > wren::maxchunkoutput) std::abort();
 
     const std::vector<std::uint8_t> expected = wrenfuzz::referencedecode(source.get(), bitlength);
-    if (expected.size() != length || std::memcmp(expected.data(), dest.get(), length) != 0) std::abort();
+    if (expected.size() != length || (length && std::memcmp(expected.data(), dest.get(), length) != 0)) std::abort();
     return 0;
 }
