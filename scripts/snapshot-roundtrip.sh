@@ -129,7 +129,7 @@ snapshot() {
     python3 tests/roundtrip/registry.py "$root" "$name.$root.reg" >> "$name.registry"
     rm -f "$name.$root.reg"
   done
-  sort -o "$name.registry" "$name.registry"
+  LC_ALL=C sort -o "$name.registry" "$name.registry"
   (cd "$WINEPREFIX/drive_c" &&
     find . -mindepth 1 \( -type f -printf 'file %s %P\n' \) -o \( -type d -printf 'folder %P\n' \) \
       -o \( -type l -printf 'link %P -> %l\n' \)) | LC_ALL=C sort > "$name.files"
