@@ -60,6 +60,10 @@ bool tinstallengine::extractentry(std::size_t index) {
         return false;
     }
 
+    // The archive is read strictly forwards, so its position is known
+    // without asking the system after every chunk; its size does not change.
+    std::int64_t position = archiveoffset + e.dataoffset;
+    const std::int64_t size = filesize(archivefile) - archiveoffset;
     for (;;) {
         pausepoint();
         std::uint32_t count = sizeof chunkheader;
@@ -73,6 +77,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         const std::uint32_t payload = static_cast<std::uint32_t>(chunkpayloadbytes(chunkheader));
         count = payload;
         fileread(archivefile, buffer1, count);
+        position += static_cast<std::int64_t>(sizeof chunkheader) + payload;
         if (count < payload) {
             message = readfailed;
             fileclose(output);
@@ -94,8 +99,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         outputwritten += count;
         if (chunkheader.last == 1) break;
 
-        const std::int64_t size = filesize(archivefile) - archiveoffset;
-        if (size > 0) reportprogress(static_cast<std::int32_t>(90 * (filepos(archivefile) - archiveoffset) / size));
+        if (size > 0) reportprogress(static_cast<std::int32_t>(90 * (position - archiveoffset) / size));
     }
 
     fileclose(output);

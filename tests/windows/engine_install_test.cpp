@@ -133,7 +133,9 @@ void expectprogress(const toutcome& r) {
 }
 
 TEST_F(engineinstall, InstallsRegistersAndReinstallsOverItself) {
-    tshortwaits waits(0.2);
+    // Half the shipped waits: a stopped service needs some of the ten
+    // seconds after its deletion to go, or its name cannot be used again.
+    tshortwaits waits(0.5);
     dropservice(service1);
     dropservice(service2);
 
