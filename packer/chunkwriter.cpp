@@ -79,7 +79,7 @@ bool tchunkwriter::writechunk(bool compressed, const std::uint8_t* payload, std:
     header.compressed = compressed ? 1 : 0;
     header.bitlength = bitlength;
     header.last = last ? 1 : 0;
-    if (cipher_ && payload != payload_.data()) {
+    if (cipher_ && bytes != 0 && payload != payload_.data()) {
         std::memcpy(payload_.data(), payload, bytes);
         payload = payload_.data();
     }
