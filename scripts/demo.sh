@@ -1,31 +1,235 @@
 #!/usr/bin/env bash
 # The main job: builds everything, builds the sample product's setup file with
-# wrenpack and shows its settings and files.
+# wrenpack, shows its settings, then runs it under Wine.
+#
+#   With a usable display (DISPLAY set and answering, WREN_FORCE_XVFB unset)
+#   the wizard opens for the person at the keyboard and the demo waits for it.
+#   Without one (or with --walk), it runs on Xvfb (or the given display) and
+#   is walked through the whole installation; files, registry values,
+#   services and shortcuts are checked, the installed program is started, the
+#   uninstaller is run from the product's "UninstallString", and the system is
+#   compared with a snapshot taken before: only the uninstaller copy may stay.
+#   Screenshots of every page go to out/screenshots/. Any failed check makes
+#   the exit code non-zero.
+#
+# Options:
+#   --no-build   use the builds that are there (build/native, build/win64)
+#   --walk       walk the wizard even when a display is usable
+# WREN_NATIVE_BUILD and WREN_WIN64_BUILD name other build folders.
+# WREN_DEMO_BREAK=1 adds a check that cannot pass (to see the demo fail).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash scripts/install-deps.sh
-bash scripts/build.sh
+build=1
+walk=0
+for arg in "$@"; do
+  case $arg in
+    --no-build) build=0 ;;
+    --walk) walk=1 ;;
+    *) echo "usage: scripts/demo.sh [--no-build] [--walk]" >&2; exit 2 ;;
+  esac
+done
+
+say() { echo; echo "== $*"; }
+
+if [ $build = 1 ]; then
+  say "installing the toolchain (scripts/install-deps.sh)"
+  bash scripts/install-deps.sh
+  say "building (scripts/build.sh)"
+  bash scripts/build.sh
+fi
+
+# The builds scripts/build.sh makes (other folders through these variables).
+native=${WREN_NATIVE_BUILD:-build/native}
+win64=${WREN_WIN64_BUILD:-build/win64}
+wrenpack=$native/wrenpack/wrenpack
+stub=$win64/setup/wrenlow.exe
+wrenwalk=$win64/tests/gui/wrenwalk.exe
+for f in "$wrenpack" "$stub" "$wrenwalk" build/win64/sample/wrensample.exe; do
+  [ -f "$f" ] || { echo "demo: $f is missing; build first (scripts/build.sh)" >&2; exit 2; }
+done
+
 mkdir -p out
-wrenpack=build/native/wrenpack/wrenpack
-stub=build/win64/setup/wrenlow.exe
-description=sample/sample.toml
-if [ ! -f "$description" ]; then
-  # The sample product is not there yet: pack the documentation's example.
-  description=docs/example/example.toml
-fi
-if [ ! -f "$stub" ]; then
-  # No installer built yet: any Windows executable carries the payload.
-  stub=out/placeholder-stub.exe
-  echo 'int main(void) { return 0; }' > out/placeholder-stub.c
-  x86_64-w64-mingw32-gcc -O2 -s -o "$stub" out/placeholder-stub.c
-fi
-echo "== wrenpack build $description -> out/setup.exe"
-"$wrenpack" build "$description" --stub "$stub" -o out/setup.exe
-echo "== wrenpack info out/setup.exe"
+say "wrenpack build sample/sample.toml --stub $stub -o out/setup.exe"
+"$wrenpack" build sample/sample.toml --stub "$stub" -o out/setup.exe
+say "wrenpack info out/setup.exe"
 "$wrenpack" info out/setup.exe
-echo "== wrenpack list out/setup.exe"
-"$wrenpack" list out/setup.exe
-echo "== wrenpack verify out/setup.exe"
-"$wrenpack" verify out/setup.exe
+
+# --- with a display: the wizard for the person at the keyboard -------------
+display_usable() {
+  [ -n "${DISPLAY:-}" ] && [ "${WREN_FORCE_XVFB:-0}" != 1 ] && xwd -root -silent >/dev/null 2>&1
+}
+
+source scripts/wine-env.sh
+# winemenubuilder would turn the shortcuts into menu entries of the Linux
+# desktop, outside the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wine=$WREN_WINE
+
+if [ $walk = 0 ] && display_usable; then
+  trap wren_wine_stop EXIT
+  wren_wine_start
+  say "running out/setup.exe on $DISPLAY: the wizard is yours (prefix $WINEPREFIX)"
+  "$wine" "$(echo "Z:$root/out/setup.exe" | tr / '\\')" || true
+  wineserver -w
+  echo "demo: the wizard has ended; the prefix is removed now"
+  exit 0
+fi
+
+# --- without one: walked through install and uninstall --------------------
+if [ -n "${DISPLAY:-}" ] && ! xwd -root -silent >/dev/null 2>&1; then
+  export WREN_FORCE_XVFB=1   # DISPLAY names a display that does not answer
+fi
+# Always a fresh prefix of our own: the snapshots must see only this run.
+unset WINEPREFIX
+trap wren_wine_stop EXIT
+wren_wine_start
+prefix=$WINEPREFIX
+# The profile's Desktop, Documents, ... are links into the Linux home folder;
+# make them folders of the prefix so the shortcuts stay inside it.
+find "$prefix/drive_c/users" -mindepth 2 -maxdepth 2 -type l | while read -r link; do
+  rm "$link" && mkdir "$link"
+done
+# One server session for the whole run, so Wine registers the display devices
+# once (see scripts/snapshot-noise.txt).
+wineserver -p
+user=$(basename "$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -1)")
+work=$root/out/demo
+shots=$root/out/screenshots
+rm -rf "$work" "$shots"
+mkdir -p "$work" "$shots"
+
+failures=0
+check() {  # description, command...
+  local what=$1; shift
+  if "$@" >/dev/null 2>&1; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+windowspath() { echo "Z:${1//\//\\}"; }
+regvalue() {  # key, value name (empty: default value); prints the data
+  local out
+  if [ -n "$2" ]; then out=$("$wine" reg query "$1" /v "$2" 2>/dev/null); else out=$("$wine" reg query "$1" /ve 2>/dev/null); fi
+  echo "$out" | tr -d '\r' | awk -F'    ' '/REG_/ && !done { print $4; done = 1 }'
+}
+regequals() { [ "$(regvalue "$1" "$2")" = "$3" ]; }
+regpresent() { [ -n "$(regvalue "$1" "$2")" ]; }
+
+# One snapshot into $1.{registry,files}: HKLM, HKCU and HKCR exported with
+# Wine's regedit (services are keys there too) and every file under drive_c.
+snapshot() {
+  local name=$1 hive
+  : > "$name.registry"
+  for hive in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER HKEY_CLASSES_ROOT; do
+    "$wine" regedit /E "$(windowspath "$name.$hive.reg")" "$hive"
+    python3 tests/roundtrip/registry.py "$hive" "$name.$hive.reg" >> "$name.registry"
+    rm -f "$name.$hive.reg"
+  done
+  LC_ALL=C sort -o "$name.registry" "$name.registry"
+  (cd "$prefix/drive_c" &&
+    find . -mindepth 1 \( -type f -printf 'file %s %P\n' \) -o \( -type d -printf 'folder %P\n' \) \
+      -o \( -type l -printf 'link %P -> %l\n' \)) | LC_ALL=C sort > "$name.files"
+}
+difference() {  # before, after: "+ " only after, "- " only before, Wine's noise dropped
+  local kind
+  for kind in registry files; do
+    LC_ALL=C comm -3 "$1.$kind" "$2.$kind" | sed -e 's/^\t/+ /' -e 't' -e 's/^/- /' |
+      sed "s/^/$kind /" | grep -v -E -f <(grep -v -E '^(#|$)' scripts/snapshot-noise.txt) || true
+  done
+}
+
+say "snapshot of the fresh system (prefix $prefix, display $DISPLAY)"
+snapshot "$work/before"
+wc -l "$work/before.registry" "$work/before.files" | head -2 | sed 's/^/   /'
+
+say "installing through the wizard (wrenwalk), Run ticked on the last page"
+walk_status=0
+bash scripts/gui-shots.sh "$shots" "$wine" "$wrenwalk" install "$(windowspath "$root/out/setup.exe")" "" ||
+  walk_status=$?
+check "the wizard walked from welcome to finish" test $walk_status = 0
+
+say "checking the installation"
+dest="$prefix/drive_c/Program Files/Wrenlow Sample"
+for f in wrensample.exe wrensampleservice.exe readme.txt license.txt docs/changes.txt; do
+  check "file Program Files/Wrenlow Sample/$f" test -f "$dest/$f"
+done
+check "file windows/wrenui.exe (the uninstaller copy)" test -f "$prefix/drive_c/windows/wrenui.exe"
+if [ "${WREN_DEMO_BREAK:-0}" = 1 ]; then
+  check "file Program Files/Wrenlow Sample/not-in-the-product.txt (broken on purpose)" \
+    test -f "$dest/not-in-the-product.txt"
+fi
+apppaths='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\wrensample.exe'
+uninstallkey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Wrenlow Sample'
+check "registry App Paths default = C:\\Program Files\\Wrenlow Sample\\wrensample.exe" \
+  regequals "$apppaths" "" 'C:\Program Files\Wrenlow Sample\wrensample.exe'
+# Path, Startpath and Desktop hold UTF-16 text, four letters A-P per unit.
+encodewide() { python3 -c 'import sys; print("".join("".join(chr(65 + (ord(c) >> s & 15)) for s in (12, 8, 4, 0)) for c in sys.argv[1]))' "$1"; }
+check "registry App Paths Path (C:\Program Files\Wrenlow Sample, encoded)" \
+  regequals "$apppaths" Path "$(encodewide 'C:\Program Files\Wrenlow Sample')"
+check "registry App Paths Displayname" regequals "$apppaths" Displayname 'Wrenlow Sample'
+check "registry App Paths Startpath (\Wrenlow Sample, encoded)" \
+  regequals "$apppaths" Startpath "$(encodewide '\Wrenlow Sample')"
+check "registry App Paths Desktop" regpresent "$apppaths" Desktop
+check "registry App Paths AppData" regequals "$apppaths" AppData 'Wrenlow Sample'
+check "registry App Paths fileassociations" regequals "$apppaths" fileassociations .wrensample
+check "registry Uninstall DisplayName" regequals "$uninstallkey" DisplayName 'Wrenlow Sample'
+check "registry Uninstall UninstallString" regequals "$uninstallkey" UninstallString 'C:\windows\wrenui.exe -ui wrensample.exe'
+check "registry HKCR .wrensample -> Orvella.QPK" regequals 'HKCR\.wrensample' "" Orvella.QPK
+check "registry HKCR Orvella.QPK open command" regequals 'HKCR\Orvella.QPK\shell\open\command' "" \
+  '"C:\Program Files\Wrenlow Sample\wrensample.exe" "%1"'
+sc_state() { "$wine" sc query "$1" 2>/dev/null | tr -d '\r' | awk '/STATE/ { print $3 }' || true; }
+check "service WrenSampleService registered" regpresent 'HKLM\System\CurrentControlSet\Services\WrenSampleService' ImagePath
+check "service WrenSampleService running (sc query: state $(sc_state WrenSampleService))" \
+  test "$(sc_state WrenSampleService)" = 4
+programs="$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Wrenlow Sample"
+lnkpath() { local info; info=$(lnkinfo "$1" 2>/dev/null) && grep -F -e "$2" <<< "$info"; }
+check "shortcut Desktop/Wrenlow Sample.lnk -> wrensample.exe" \
+  lnkpath "$prefix/drive_c/users/$user/Desktop/Wrenlow Sample.lnk" wrensample.exe
+check "shortcut Start Menu .../Read me.lnk -> readme.txt" lnkpath "$programs/Read me.lnk" readme.txt
+check "shortcut Start Menu .../Changes.lnk -> changes.txt" lnkpath "$programs/Changes.lnk" changes.txt
+check "shortcut Start Menu .../About Wrenlow Sample.lnk -> wrensample.exe" \
+  lnkpath "$programs/About Wrenlow Sample.lnk" wrensample.exe
+check "shortcut Start Menu .../Uninstall Wrenlow Sample.lnk -> wrenui.exe" \
+  lnkpath "$programs/Uninstall Wrenlow Sample.lnk" wrenui.exe
+for lnk in "$programs"/*.lnk; do
+  [ -e "$lnk" ] && lnkinfo "$lnk" 2>/dev/null | grep -E 'Local path|Command line arguments' | sed "s|^|   $(basename "$lnk"): |"
+done
+
+say "the installed program, started by Finish, writes its settings"
+settings="$prefix/drive_c/users/$user/AppData/Roaming/Wrenlow Sample/settings.ini"
+for _ in $(seq 100); do [ -f "$settings" ] && break; sleep 0.2; done
+check "the program wrote AppData/Roaming/Wrenlow Sample/settings.ini" test -f "$settings"
+check "the program wrote HKCU\\Software\\Wrenlow Sample" "$wine" reg query 'HKCU\Software\Wrenlow Sample'
+
+say "uninstalling the way Windows does: the UninstallString"
+command=$(regvalue "$uninstallkey" UninstallString)
+echo "   UninstallString: $command"
+uninstaller=${command%% -ui *}
+program=${command#* -ui }
+walk_status=0
+if [ -n "$command" ]; then
+  bash scripts/gui-shots.sh "$shots" "$wine" "$wrenwalk" uninstall "$uninstaller" "$program" || walk_status=$?
+else
+  walk_status=1
+fi
+check "the uninstaller walked from welcome to finish, settings deleted" test $walk_status = 0
+
+say "comparing the system with the snapshot before installing"
+snapshot "$work/after"
+difference "$work/before" "$work/after" > "$work/after.diff"
+sed 's/^/   /' "$work/after.diff"
+expected_left="files \\+ file [0-9]+ windows/wrenui.exe"
+check "windows/wrenui.exe is all that is left" \
+  test -z "$(grep -v -x -E "$expected_left" "$work/after.diff" || true)"
+check "the uninstaller copy is there" grep -q -x -E "$expected_left" "$work/after.diff"
+
+say "screenshots in out/screenshots/"
+ls "$shots" | sed 's/^/   /'
+check "a screenshot of every page" test "$(ls "$shots"/*.png 2>/dev/null | wc -l)" -ge 7
+
+echo
+if [ $failures = 0 ]; then
+  echo "demo: PASS (every check passed)"
+else
+  echo "demo: FAIL ($failures check(s) failed)"
+  exit 1
+fi
