@@ -94,7 +94,7 @@ done
 # One server session for the whole run, so Wine registers the display devices
 # once (see scripts/snapshot-noise.txt).
 wineserver -p
-user=$(basename "$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -1)")
+user=$(basename "$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -print -quit)")
 work=$root/out/demo
 shots=$root/out/screenshots
 rm -rf "$work" "$shots"
@@ -137,9 +137,25 @@ difference() {  # before, after: "+ " only after, "- " only before, Wine's noise
   done
 }
 
+# Wine registers the display devices when the session's first window opens,
+# and gui-shots.sh turns Wine's own window frames off: both before the first
+# snapshot, so that neither shows as a change of the product's.
+cat > "$work/display.c" <<'EOT'
+#include <windows.h>
+int WINAPI WinMain(HINSTANCE i, HINSTANCE p, LPSTR c, int s) {
+    HWND w = CreateWindowA("STATIC", "display", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, i, 0);
+    (void)p; (void)c; (void)s;
+    if (w) DestroyWindow(w);
+    return w ? 0 : 1;
+}
+EOT
+x86_64-w64-mingw32-gcc -O1 -mwindows -o "$work/display.exe" "$work/display.c"
+"$wine" "$work/display.exe"
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+
 say "snapshot of the fresh system (prefix $prefix, display $DISPLAY)"
 snapshot "$work/before"
-wc -l "$work/before.registry" "$work/before.files" | head -2 | sed 's/^/   /'
+echo "   $(wc -l < "$work/before.registry") registry lines, $(wc -l < "$work/before.files") files and folders"
 
 say "installing through the wizard (wrenwalk), Run ticked on the last page"
 walk_status=0
