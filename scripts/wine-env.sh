@@ -4,7 +4,9 @@
 #                     with WREN_FORCE_XVFB=1), starts Xvfb
 #   wren_wine_stop    shuts the prefix's wineserver down and removes it
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder would turn every shortcut into a menu entry and a .desktop
+# file in the Linux home folder, outside the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 WREN_WINE=/usr/lib/wine/wine64
 WREN_XVFB_PID=""
 
@@ -22,6 +24,11 @@ wren_wine_start() {
   echo "wine: creating prefix $WINEPREFIX (display $DISPLAY)"
   "$WREN_WINE" wineboot -i >/dev/null 2>&1
   wineserver -w
+  # The profile's Desktop, Documents, ... are links into the Linux home
+  # folder; make them folders of the prefix so shortcuts stay inside it.
+  find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l | while read -r link; do
+    rm "$link" && mkdir "$link"
+  done
 }
 
 wren_wine_stop() {
