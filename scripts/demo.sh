@@ -107,8 +107,15 @@ check() {  # description, command...
 }
 windowspath() { echo "Z:${1//\//\\}"; }
 regvalue() {  # key, value name (empty: default value); prints the data
-  local out
-  if [ -n "$2" ]; then out=$("$wine" reg query "$1" /v "$2" 2>/dev/null); else out=$("$wine" reg query "$1" /ve 2>/dev/null); fi
+  local out="" attempt
+  # reg.exe now and then starts but answers nothing on a loaded machine:
+  # ask again before calling a value missing.
+  for attempt in 1 2 3; do
+    if [ -n "$2" ]; then out=$("$wine" reg query "$1" /v "$2" 2>/dev/null || true)
+    else out=$("$wine" reg query "$1" /ve 2>/dev/null || true); fi
+    if grep -q REG_ <<< "$out"; then break; fi
+    sleep 1
+  done
   echo "$out" | tr -d '\r' | awk -F'    ' '/REG_/ && !done { print $4; done = 1 }'
 }
 regequals() { [ "$(regvalue "$1" "$2")" = "$3" ]; }
