@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cmfunit/testseams.h"
+#include "support/cmfunit_support.h"
 #include "setupdata/setupdata.h"
 
 namespace enginetest {
@@ -111,24 +112,7 @@ std::wstring freshfolder(const std::wstring& name) {
     return path;
 }
 
-void removetree(const std::wstring& path) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring full = path + L"\\" + name;
-            SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removetree(full);
-            else
-                DeleteFileW(full.c_str());
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(path.c_str());
-}
+void removetree(const std::wstring& path) { cmfunittest::removetree(path); }
 
 bool fileexists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
