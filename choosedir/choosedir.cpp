@@ -20,29 +20,24 @@ constexpr int buttonheight = 26;
 constexpr DWORD formstyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_MODALFRAME;
 constexpr DWORD formexstyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 
-void registerclasses(HINSTANCE instance, WNDPROC form, WNDPROC panel) {
+// Registers a window class of the chooser once per process.
+void registerclass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure) {
     WNDCLASSEXW info{};
     info.cbSize = sizeof info;
-    if (!GetClassInfoExW(instance, formclass, &info)) {
-        info = {};
-        info.cbSize = sizeof info;
-        info.lpfnWndProc = form;
-        info.hInstance = instance;
-        info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        info.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        info.lpszClassName = formclass;
-        RegisterClassExW(&info);
-    }
-    if (!GetClassInfoExW(instance, panelclass, &info)) {
-        info = {};
-        info.cbSize = sizeof info;
-        info.lpfnWndProc = panel;
-        info.hInstance = instance;
-        info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        info.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        info.lpszClassName = panelclass;
-        RegisterClassExW(&info);
-    }
+    if (GetClassInfoExW(instance, name, &info)) return;
+    info = {};
+    info.cbSize = sizeof info;
+    info.lpfnWndProc = procedure;
+    info.hInstance = instance;
+    info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    info.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    info.lpszClassName = name;
+    RegisterClassExW(&info);
+}
+
+void registerclasses(HINSTANCE instance, WNDPROC form, WNDPROC panel) {
+    registerclass(instance, formclass, form);
+    registerclass(instance, panelclass, panel);
 }
 
 // A control's rectangle in its parent's client coordinates.
