@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "cmfunit/handles.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
 
@@ -38,7 +39,8 @@ std::string ansiargument(int n) {
     return argument;
 }
 
-std::wstring unitsupto0(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+// The text the system hands back, empty when it hands back none.
+std::wstring textof(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
 
 }  // namespace
 
@@ -54,16 +56,12 @@ std::wstring getparam(int n) {
     if (n <= 0) {
         wchar_t path[261] = {};
         GetModuleFileNameW(nullptr, path, 260);
-        return unitsupto0(path);
+        return textof(path);
     }
-    std::wstring result;
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments) {
-        if (n < count) result = unitsupto0(arguments[n]);
-        GlobalFree(arguments);
-    }
-    return result;
+    townedglobal<LPWSTR*> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
+    if (!arguments || n >= count) return {};
+    return textof(arguments.get()[n]);
 }
 
 bool osatleast50() {

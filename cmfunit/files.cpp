@@ -1,35 +1,43 @@
 #include "cmfunit/files.h"
 
 #include "cmfunit/cmdline.h"
+#include "cmfunit/failure.h"
 #include "cmfunit/optional.h"
 #include "cmfunit/strings.h"
 
 namespace wren {
 namespace {
 
-bool wide() { return osatleast50(); }
+// The wide calls from Windows 2000 on, the 8-bit ones before.
+bool widecalls() { return osatleast50(); }
 
-HANDLE createfile(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
-    if (wide())
-        return CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return CreateFileA(toansi(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Opens path into file (mode as given); the record stays as it was when
+// the system refuses.
+bool openfile(tfilehandle& file, const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
+              std::int16_t mode) {
+    HANDLE handle =
+        widecalls() ? CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)
+               : CreateFileA(toansi(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return failedcall(tcall::createfile);
+    file.handle.attach(handle);
+    file.mode = mode;
+    return true;
 }
 
 // Attributes of the first match of path, or false when nothing matches.
 bool findfirst(const std::wstring& path, DWORD& attributes) {
-    HANDLE search;
-    if (wide()) {
+    townedsearch search;
+    if (widecalls()) {
         WIN32_FIND_DATAW data;
-        search = FindFirstFileW(path.c_str(), &data);
+        search.attach(FindFirstFileW(path.c_str(), &data));
         attributes = data.dwFileAttributes;
     } else {
         WIN32_FIND_DATAA data;
-        search = FindFirstFileA(toansi(path).c_str(), &data);
+        search.attach(FindFirstFileA(toansi(path).c_str(), &data));
         attributes = data.dwFileAttributes;
     }
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return true;
+    return search.isopen();
 }
 
 char upperascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -39,26 +47,19 @@ constexpr std::int64_t failedposition = -1;
 }  // namespace
 
 bool openread(tfilehandle& file, const std::wstring& path) {
-    HANDLE handle = createfile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    file.handle = handle;
-    file.mode = 0;
-    return true;
+    return openfile(file, path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
 }
 
 bool createwrite(tfilehandle& file, const std::wstring& path) {
     std::wstring folder = extractfolder(path);
     if (!folder.empty()) forcedirs(folder);
-    HANDLE handle = createfile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    file.handle = handle;
-    file.mode = 1;
-    return true;
+    return openfile(file, path, GENERIC_WRITE, 0, CREATE_ALWAYS, 1);
 }
 
 std::uint32_t fileread(tfilehandle& file, void* buffer, std::uint32_t& count) {
     DWORD done = 0;
-    if (!ReadFile(file.handle, buffer, count, &done, nullptr)) {
+    if (!ReadFile(file.handle.get(), buffer, count, &done, nullptr)) {
+        failedcall(tcall::readfile);
         count = 0;
         return 0;
     }
@@ -73,46 +74,62 @@ std::uint32_t filereadat(tfilehandle& file, void* buffer, std::uint32_t& count, 
 
 bool filewrite(tfilehandle& file, const void* buffer, std::uint32_t count) {
     DWORD done = 0;
-    return WriteFile(file.handle, buffer, count, &done, nullptr) && done == count;
+    if (!WriteFile(file.handle.get(), buffer, count, &done, nullptr)) return failedcall(tcall::writefile);
+    // A write the system cuts short has run out of room.
+    return done == count || failedcall(tcall::writefile, ERROR_DISK_FULL);
 }
 
-void fileclose(tfilehandle& file) { CloseHandle(file.handle); }
+void fileclose(tfilehandle& file) { checkcall(file.handle.close(), tcall::closehandle); }
 
 bool fileseek(tfilehandle& file, std::int64_t position) {
     if (optionalfunctions.SetFilePointerEx) {
         LARGE_INTEGER distance;
         distance.QuadPart = position;
-        return optionalfunctions.SetFilePointerEx(file.handle, distance, nullptr, FILE_BEGIN) != 0;
+        return checkcall(optionalfunctions.SetFilePointerEx(file.handle.get(), distance, nullptr, FILE_BEGIN),
+                         tcall::setfilepointerex);
     }
     // The 32-bit call takes a signed distance: positions from 2^31 upwards
     // (and negative ones) cannot be reached and leave the position alone.
-    if (position < 0 || position > 0x7fffffff) return false;
+    if (position < 0 || position > 0x7fffffff) return failedcall(tcall::setfilepointer, ERROR_INVALID_PARAMETER);
     DWORD low = static_cast<DWORD>(position);
-    return SetFilePointer(file.handle, static_cast<LONG>(low), nullptr, FILE_BEGIN) == low;
+    return SetFilePointer(file.handle.get(), static_cast<LONG>(low), nullptr, FILE_BEGIN) == low ||
+           failedcall(tcall::setfilepointer);
 }
 
 std::int64_t filepos(tfilehandle& file) {
     if (optionalfunctions.SetFilePointerEx) {
         LARGE_INTEGER zero{};
         LARGE_INTEGER now{};
-        if (!optionalfunctions.SetFilePointerEx(file.handle, zero, &now, FILE_CURRENT)) return failedposition;
+        if (!optionalfunctions.SetFilePointerEx(file.handle.get(), zero, &now, FILE_CURRENT)) {
+            failedcall(tcall::setfilepointerex);
+            return failedposition;
+        }
         return now.QuadPart;
     }
     SetLastError(NO_ERROR);
-    DWORD now = SetFilePointer(file.handle, 0, nullptr, FILE_CURRENT);
-    if (now == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return failedposition;
+    DWORD now = SetFilePointer(file.handle.get(), 0, nullptr, FILE_CURRENT);
+    if (now == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        failedcall(tcall::setfilepointer);
+        return failedposition;
+    }
     return static_cast<std::int64_t>(now);
 }
 
 std::int64_t filesize(tfilehandle& file) {
     if (optionalfunctions.GetFileSizeEx) {
         LARGE_INTEGER size{};
-        if (!optionalfunctions.GetFileSizeEx(file.handle, &size)) return failedposition;
+        if (!optionalfunctions.GetFileSizeEx(file.handle.get(), &size)) {
+            failedcall(tcall::getfilesizeex);
+            return failedposition;
+        }
         return size.QuadPart;
     }
     SetLastError(NO_ERROR);
-    DWORD size = GetFileSize(file.handle, nullptr);
-    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return failedposition;
+    DWORD size = GetFileSize(file.handle.get(), nullptr);
+    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        failedcall(tcall::getfilesize);
+        return failedposition;
+    }
     return static_cast<std::int64_t>(size);
 }
 
@@ -132,13 +149,14 @@ bool forcedirs(const std::wstring& path) {
         if (!direxists(parent)) forcedirs(parent);
     }
     if (direxists(path)) return true;
-    if (wide()) return CreateDirectoryW(path.c_str(), nullptr) != 0;
-    return CreateDirectoryA(toansi(path).c_str(), nullptr) != 0;
+    return checkcall(
+        widecalls() ? CreateDirectoryW(path.c_str(), nullptr) : CreateDirectoryA(toansi(path).c_str(), nullptr),
+        tcall::createdirectory);
 }
 
 bool removedir(const std::wstring& path) {
-    if (wide()) return RemoveDirectoryW(path.c_str()) != 0;
-    return RemoveDirectoryA(toansi(path).c_str()) != 0;
+    return checkcall(widecalls() ? RemoveDirectoryW(path.c_str()) : RemoveDirectoryA(toansi(path).c_str()),
+                     tcall::removedirectory);
 }
 
 bool fileexists(const std::wstring& path) {
@@ -165,15 +183,13 @@ bool isdevicename(const std::string& path) {
 }
 
 void setattributes(const std::wstring& path, std::uint32_t attributes) {
-    if (wide())
-        SetFileAttributesW(path.c_str(), attributes);
-    else
-        SetFileAttributesA(toansi(path).c_str(), attributes);
+    checkcall(widecalls() ? SetFileAttributesW(path.c_str(), attributes)
+                     : SetFileAttributesA(toansi(path).c_str(), attributes),
+              tcall::setfileattributes);
 }
 
 bool removefile(const std::wstring& path) {
-    if (wide()) return DeleteFileW(path.c_str()) != 0;
-    return DeleteFileA(toansi(path).c_str()) != 0;
+    return checkcall(widecalls() ? DeleteFileW(path.c_str()) : DeleteFileA(toansi(path).c_str()), tcall::deletefile);
 }
 
 }  // namespace wren

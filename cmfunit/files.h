@@ -1,5 +1,6 @@
 // File system helpers: wide or 8-bit calls by OS version, 64-bit positions
-// where the system offers them.
+// where the system offers them. A helper that fails leaves the reason in
+// lastfailure() (failure.h).
 #pragma once
 
 #include <windows.h>
@@ -7,18 +8,25 @@
 #include <cstdint>
 #include <string>
 
+#include "cmfunit/handles.h"
+
 namespace wren {
 
+// An open file. It owns its handle: fileclose closes it, and so does the
+// end of the record's scope when nobody did.
 struct tfilehandle {
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    townedfile handle;
     std::int16_t mode = 0;  // 0 = openread, 1 = createwrite
 };
 
+// A failed open leaves the record as it was; a successful one closes the
+// file the record held before.
 bool openread(tfilehandle& file, const std::wstring& path);
 bool createwrite(tfilehandle& file, const std::wstring& path);
 std::uint32_t fileread(tfilehandle& file, void* buffer, std::uint32_t& count);
 std::uint32_t filereadat(tfilehandle& file, void* buffer, std::uint32_t& count, std::int64_t position);
 bool filewrite(tfilehandle& file, const void* buffer, std::uint32_t count);
+// Closes the file; the record then holds none (a second close does nothing).
 void fileclose(tfilehandle& file);
 bool fileseek(tfilehandle& file, std::int64_t position);
 std::int64_t filepos(tfilehandle& file);

@@ -6,19 +6,27 @@ toptionalfunctions optionalfunctions;
 
 namespace {
 
-// Loads a system library from the system folder only, so that a DLL of the
-// same name beside the setup file is never picked up. The search flags exist
-// where kernel32 exports AddDllDirectory; older systems load by plain name.
-HMODULE loadsystemlibrary(const char* name) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (kernel && GetProcAddress(kernel, "AddDllDirectory"))
-        return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return LoadLibraryA(name);
-}
-
 template <typename T>
 void bind(T& pointer, HMODULE library, const char* name) {
-    pointer = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    pointer = library ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+}
+
+// Libraries named without a path are then searched for in the system folder
+// only, never in the folder of the setup file (a downloads folder may hold a
+// planted DLL). SetDefaultDllDirectories exists from Windows 7 with
+// KB2533623 on.
+void restrictdllsearch() {
+    if (optionalfunctions.SetDefaultDllDirectories)
+        optionalfunctions.SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetDllDirectoryW(L"");
+}
+
+// Loads a system library from the system folder only. Older systems, which
+// lack the search flags, load by plain name.
+HMODULE loadsystemlibrary(const char* name) {
+    if (optionalfunctions.SetDefaultDllDirectories)
+        return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return LoadLibraryA(name);
 }
 
 #ifdef _WIN64
@@ -31,28 +39,31 @@ constexpr const char* vssexport = "?CreateVssBackupComponents@@YGJPAPAVIVssBacku
 
 void bindoptionalfunctions() {
     toptionalfunctions& f = optionalfunctions;
-    HMODULE kernel32 = loadsystemlibrary("kernel32.dll");
+    // kernel32 comes first: it decides where every later library is looked
+    // for. It is a known DLL, always the system's own.
+    HMODULE kernel32 = LoadLibraryA("kernel32.dll");
+    bind(f.GetFileSizeEx, kernel32, "GetFileSizeEx");
+    bind(f.SetFilePointerEx, kernel32, "SetFilePointerEx");
+    bind(f.SetDefaultDllDirectories, kernel32, "SetDefaultDllDirectories");
+    restrictdllsearch();
+
     f.vssapi = loadsystemlibrary("vssapi.dll");
     HMODULE advapi32 = loadsystemlibrary("advapi32.dll");
     HMODULE netapi32 = loadsystemlibrary("netapi32.dll");
     f.hhctrl = loadsystemlibrary("hhctrl.ocx");
 
-    if (kernel32) {
-        bind(f.GetFileSizeEx, kernel32, "GetFileSizeEx");
-        bind(f.SetFilePointerEx, kernel32, "SetFilePointerEx");
-    }
-    if (f.vssapi) bind(f.CreateVssBackupComponents, f.vssapi, vssexport);
-    if (netapi32) {
-        bind(f.NetUserAdd, netapi32, "NetUserAdd");
-        bind(f.NetUserDel, netapi32, "NetUserDel");
-        bind(f.NetLocalGroupAddMembers, netapi32, "NetLocalGroupAddMembers");
-    }
-    if (advapi32) {
-        bind(f.AdjustTokenPrivileges, advapi32, "AdjustTokenPrivileges");
-        bind(f.LsaAddAccountRights, advapi32, "LsaAddAccountRights");
-        bind(f.LsaOpenPolicy, advapi32, "LsaOpenPolicy");
-    }
-    if (f.hhctrl) bind(f.HtmlHelpA, f.hhctrl, "HtmlHelpA");
+    bind(f.CreateVssBackupComponents, f.vssapi, vssexport);
+    bind(f.NetUserAdd, netapi32, "NetUserAdd");
+    bind(f.NetUserDel, netapi32, "NetUserDel");
+    bind(f.NetLocalGroupAddMembers, netapi32, "NetLocalGroupAddMembers");
+    bind(f.NetUserSetInfo, netapi32, "NetUserSetInfo");
+    bind(f.AdjustTokenPrivileges, advapi32, "AdjustTokenPrivileges");
+    bind(f.LsaAddAccountRights, advapi32, "LsaAddAccountRights");
+    bind(f.LsaOpenPolicy, advapi32, "LsaOpenPolicy");
+    bind(f.LsaClose, advapi32, "LsaClose");
+    bind(f.LsaNtStatusToWinError, advapi32, "LsaNtStatusToWinError");
+    bind(f.SystemFunction036, advapi32, "SystemFunction036");
+    bind(f.HtmlHelpA, f.hhctrl, "HtmlHelpA");
 }
 
 }  // namespace wren

@@ -2,55 +2,49 @@
 
 #include <vector>
 
+#include "cmfunit/failure.h"
+#include "cmfunit/handles.h"
+
 namespace wren {
 namespace {
 
-// An open registry key, closed when it goes out of scope.
-class tregkey {
-public:
-    tregkey(HKEY root, const std::string& key, REGSAM access) {
-        if (RegOpenKeyExA(root, key.c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
-    }
-    ~tregkey() { close(); }
-    tregkey(const tregkey&) = delete;
-    tregkey& operator=(const tregkey&) = delete;
+bool openkey(townedkey& k, HKEY root, const std::string& key, REGSAM access) {
+    const LONG status = RegOpenKeyExA(root, key.c_str(), 0, access, k.receive());
+    return status == ERROR_SUCCESS || failedcall(tcall::regopenkeyex, status);
+}
 
-    explicit operator bool() const { return key_ != nullptr; }
-    HKEY get() const { return key_; }
-    void close() {
-        if (key_) RegCloseKey(key_);
-        key_ = nullptr;
-    }
-
-private:
-    HKEY key_ = nullptr;
-};
+bool istext(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 // A string value up to its first zero character; the fallback when the key
 // or the value is missing or the value holds something other than text.
 std::string readstring(HKEY root, const std::string& key, const std::string& name, const std::string& fallback) {
-    tregkey k(root, key, KEY_QUERY_VALUE);
-    if (!k) return fallback;
+    townedkey k;
+    if (!openkey(k, root, key, KEY_QUERY_VALUE)) return fallback;
     for (int attempt = 0; attempt < 4; ++attempt) {
         DWORD type = 0;
         DWORD size = 0;
-        if (RegQueryValueExA(k.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return fallback;
-        if (type != REG_SZ && type != REG_EXPAND_SZ) return fallback;
-        std::vector<char> data(size + 1, '\0');
-        LONG status = RegQueryValueExA(k.get(), name.c_str(), nullptr, &type,
-                                       reinterpret_cast<BYTE*>(data.data()), &size);
-        if (status == ERROR_MORE_DATA) continue;  // the value grew meanwhile
-        if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return fallback;
-        data[size < data.size() ? size : data.size() - 1] = '\0';
-        return std::string(data.data());
+        LONG status = RegQueryValueExA(k.get(), name.c_str(), nullptr, &type, nullptr, &size);
+        if (status == ERROR_SUCCESS && istext(type)) {
+            std::vector<char> data(size + 1, '\0');
+            status = RegQueryValueExA(k.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                      &size);
+            if (status == ERROR_MORE_DATA) continue;  // the value grew meanwhile
+            if (status == ERROR_SUCCESS && istext(type)) {
+                data[size < data.size() ? size : data.size() - 1] = '\0';
+                return std::string(data.data());
+            }
+        }
+        if (status == ERROR_SUCCESS) status = ERROR_UNSUPPORTED_TYPE;  // not text
+        failedcall(tcall::regqueryvalueex, status);
+        return fallback;
     }
     return fallback;
 }
 
 std::vector<std::string> subkeynames(HKEY root, const std::string& key) {
     std::vector<std::string> names;
-    tregkey k(root, key, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE);
-    if (!k) return names;
+    townedkey k;
+    if (!openkey(k, root, key, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE)) return names;
     for (DWORD index = 0;; ++index) {
         char name[256];
         DWORD length = sizeof name;
@@ -65,7 +59,8 @@ void removekey(HKEY root, const std::string& key) {
     std::vector<std::string> names = subkeynames(root, key);
     std::string prefix = key.empty() || key.back() == '\\' ? key : key + '\\';
     for (const std::string& name : names) removekey(root, prefix + name);
-    RegDeleteKeyA(root, key.c_str());
+    const LONG status = RegDeleteKeyA(root, key.c_str());
+    if (status != ERROR_SUCCESS) failedcall(tcall::regdeletekey, status);
 }
 
 }  // namespace

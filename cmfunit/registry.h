@@ -1,4 +1,6 @@
-// Registry helpers: one value read, or one key tree deleted, per call.
+// Registry helpers: one value read, or one key tree deleted, per call. A
+// read that gives the fallback, or a key that could not be deleted, leaves
+// the reason in lastfailure() (failure.h).
 #pragma once
 
 #include <windows.h>

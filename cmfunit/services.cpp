@@ -2,82 +2,69 @@
 
 #include <windows.h>
 
+#include "cmfunit/failure.h"
+#include "cmfunit/handles.h"
 #include "cmfunit/strings.h"
 
 namespace wren {
 namespace {
 
-// A service control manager or service handle, closed when it goes out of
-// scope (the service before its manager, by declaration order).
-class tservicehandle {
-public:
-    explicit tservicehandle(SC_HANDLE handle) : handle_(handle) {}
-    ~tservicehandle() {
-        if (handle_) CloseServiceHandle(handle_);
-    }
-    tservicehandle(const tservicehandle&) = delete;
-    tservicehandle& operator=(const tservicehandle&) = delete;
-
-    explicit operator bool() const { return handle_ != nullptr; }
-    SC_HANDLE get() const { return handle_; }
-
-private:
-    SC_HANDLE handle_;
-};
-
 constexpr DWORD managerconnect = SC_MANAGER_CONNECT;
 constexpr DWORD managerall = SC_MANAGER_ALL_ACCESS;
+
+// Opens the manager and one of its services with the access asked for;
+// false, with the failure recorded, when the system refuses either. Callers
+// declare the manager first, so that the service is closed before it.
+bool openservice(townedservice& manager, townedservice& service, const std::string& name, DWORD manageraccess,
+                 DWORD serviceaccess) {
+    manager.attach(OpenSCManagerA(nullptr, nullptr, manageraccess));
+    if (!manager) return failedcall(tcall::openscmanager);
+    service.attach(OpenServiceA(manager.get(), name.c_str(), serviceaccess));
+    return service || failedcall(tcall::openservice);
+}
 
 }  // namespace
 
 bool servicerunning(const std::string& name) {
-    tservicehandle manager(OpenSCManagerA(nullptr, nullptr, managerconnect));
-    if (!manager) return false;
-    tservicehandle service(OpenServiceA(manager.get(), name.c_str(), SERVICE_QUERY_STATUS));
-    if (!service) return false;
+    townedservice manager, service;
+    if (!openservice(manager, service, name, managerconnect, SERVICE_QUERY_STATUS)) return false;
     SERVICE_STATUS status{};
-    QueryServiceStatus(service.get(), &status);  // a failed query leaves the state 0
+    // A failed query leaves the state 0.
+    checkcall(QueryServiceStatus(service.get(), &status), tcall::queryservicestatus);
     return status.dwCurrentState == SERVICE_RUNNING;
 }
 
 bool servicestart(const std::string& name) {
-    tservicehandle manager(OpenSCManagerA(nullptr, nullptr, managerall));
-    if (!manager) return false;
-    tservicehandle service(OpenServiceA(manager.get(), name.c_str(), SERVICE_START));
-    if (!service) return false;
-    return StartServiceA(service.get(), 0, nullptr) != 0;
+    townedservice manager, service;
+    return openservice(manager, service, name, managerall, SERVICE_START) &&
+           checkcall(StartServiceA(service.get(), 0, nullptr), tcall::startservice);
 }
 
 bool servicestop(const std::string& name) {
-    tservicehandle manager(OpenSCManagerA(nullptr, nullptr, managerall));
-    if (!manager) return false;
-    tservicehandle service(OpenServiceA(manager.get(), name.c_str(), SERVICE_STOP));
-    if (!service) return false;
+    townedservice manager, service;
     SERVICE_STATUS status{};
-    return ControlService(service.get(), SERVICE_CONTROL_STOP, &status) != 0;
+    return openservice(manager, service, name, managerall, SERVICE_STOP) &&
+           checkcall(ControlService(service.get(), SERVICE_CONTROL_STOP, &status), tcall::controlservice);
 }
 
 bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
                    const std::wstring& password) {
-    tservicehandle manager(OpenSCManagerW(nullptr, nullptr, managerall));
-    if (!manager) return false;
+    townedservice manager(OpenSCManagerW(nullptr, nullptr, managerall));
+    if (!manager) return failedcall(tcall::openscmanager);
     const std::wstring widename = fromansi(name);
     const std::wstring wideaccount = fromansi(account);
     // No account name means the local system account.
     const wchar_t* startname = wideaccount.empty() ? nullptr : wideaccount.c_str();
-    tservicehandle service(CreateServiceW(manager.get(), widename.c_str(), widename.c_str(), SERVICE_ALL_ACCESS,
-                                          SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                          program.c_str(), nullptr, nullptr, nullptr, startname,
-                                          password.c_str()));
-    return static_cast<bool>(service);
+    townedservice service(CreateServiceW(manager.get(), widename.c_str(), widename.c_str(), SERVICE_ALL_ACCESS,
+                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                         program.c_str(), nullptr, nullptr, nullptr, startname, password.c_str()));
+    return service || failedcall(tcall::createservice);
 }
 
 bool servicedelete(const std::string& name) {
-    tservicehandle manager(OpenSCManagerA(nullptr, nullptr, managerall));
-    if (!manager) return false;
-    tservicehandle service(OpenServiceA(manager.get(), name.c_str(), SERVICE_ALL_ACCESS));
-    if (!service) return false;
-    return DeleteService(service.get()) != 0;
+    townedservice manager, service;
+    return openservice(manager, service, name, managerall, SERVICE_ALL_ACCESS) &&
+           checkcall(DeleteService(service.get()), tcall::deleteservice);
 }
 
 }  // namespace wren

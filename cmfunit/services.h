@@ -1,5 +1,6 @@
 // Service control helpers; each opens and closes its own handles and reports
-// success only.
+// success only. A helper that gives false leaves the reason in lastfailure()
+// (failure.h); a missing service is OpenService's 1060.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "cmfunit/cmdline.h"
+#include "cmfunit/failure.h"
 #include "cmfunit/strings.h"
 
 namespace wren {
@@ -15,20 +16,27 @@ std::string lowerascii(const std::string& text) {
     return result;
 }
 
+// ShellExecute gives a value above 32 when it started the program; on
+// failure the system's error code is the thread's last error.
+void shellexecuted(HINSTANCE result) {
+    if (reinterpret_cast<INT_PTR>(result) <= 32) failedcall(tcall::shellexecute);
+}
+
 }  // namespace
 
 void shellopen(HWND owner, const std::string& target) {
-    ShellExecuteA(owner, "open", target.c_str(), nullptr, nullptr, SW_SHOW);
+    shellexecuted(ShellExecuteA(owner, "open", target.c_str(), nullptr, nullptr, SW_SHOW));
 }
 
-void shellrun(const std::string& file) { ShellExecuteA(nullptr, nullptr, file.c_str(), nullptr, nullptr, SW_SHOW); }
+void shellrun(const std::string& file) {
+    shellexecuted(ShellExecuteA(nullptr, nullptr, file.c_str(), nullptr, nullptr, SW_SHOW));
+}
 
 void shellrunquoted(const std::wstring& file, const std::wstring& parameters) {
     const std::wstring quoted = L"\"" + file + L"\"";
-    if (osatleast50())
-        ShellExecuteW(nullptr, nullptr, quoted.c_str(), parameters.c_str(), nullptr, SW_SHOW);
-    else
-        ShellExecuteA(nullptr, nullptr, toansi(quoted).c_str(), toansi(parameters).c_str(), nullptr, SW_SHOW);
+    shellexecuted(osatleast50() ? ShellExecuteW(nullptr, nullptr, quoted.c_str(), parameters.c_str(), nullptr, SW_SHOW)
+                                : ShellExecuteA(nullptr, nullptr, toansi(quoted).c_str(), toansi(parameters).c_str(),
+                                                nullptr, SW_SHOW));
 }
 
 bool askconfirm(HWND owner, const std::wstring& question) {

@@ -1,4 +1,5 @@
-// Process, message and window helpers.
+// Process, message and window helpers. The shell starts report nothing; one
+// that fails leaves the reason in lastfailure() (failure.h).
 #pragma once
 
 #include <windows.h>

@@ -6,52 +6,33 @@
 #include <shlobj.h>
 
 #include "cmfunit/cmdline.h"
+#include "cmfunit/failure.h"
+#include "cmfunit/handles.h"
 #include "cmfunit/strings.h"
 
 namespace wren {
 namespace {
 
-// A COM interface pointer, released when it goes out of scope.
-template <typename T>
-class tcomptr {
-public:
-    tcomptr() = default;
-    ~tcomptr() {
-        if (p_) p_->Release();
-    }
-    tcomptr(const tcomptr&) = delete;
-    tcomptr& operator=(const tcomptr&) = delete;
+// A COM call's result; a failure is recorded with its HRESULT.
+bool comcall(HRESULT result, tcall call) {
+    return SUCCEEDED(result) || failedcall(call, static_cast<std::uint32_t>(result));
+}
 
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    void** out() { return reinterpret_cast<void**>(&p_); }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
-
-// COM for the calling thread while it lives.
-class tcomscope {
-public:
-    tcomscope() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
-    ~tcomscope() {
-        if (ok_) CoUninitialize();
-    }
-    tcomscope(const tcomscope&) = delete;
-    tcomscope& operator=(const tcomscope&) = delete;
-
-private:
-    bool ok_;
-};
-
+// Creates the shell link object through its interface TLink, sets its four
+// texts (the setters' results are not looked at) and hands back its
+// IPersistFile; false when the object or that interface is not to be had.
 template <typename TLink, typename TText>
-void fill(tcomptr<TLink>& link, const TText& target, const TText& arguments, const TText& description,
-          const TText& workingfolder) {
+bool makelink(const IID& linkinterface, const TText& target, const TText& arguments, const TText& description,
+              const TText& workingfolder, tcomptr<IPersistFile>& file) {
+    tcomptr<TLink> link;
+    if (!comcall(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, linkinterface, comout(link)),
+                 tcall::cocreateinstance))
+        return false;
     link->SetPath(target.c_str());
     link->SetArguments(arguments.c_str());
     link->SetDescription(description.c_str());
     link->SetWorkingDirectory(workingfolder.c_str());
+    return comcall(link->QueryInterface(IID_IPersistFile, comout(file)), tcall::queryinterface);
 }
 
 }  // namespace
@@ -60,20 +41,11 @@ void createshortcut(const std::wstring& target, const std::wstring& arguments, c
                     const std::wstring& workingfolder, const std::wstring& linkfile) {
     tcomscope com;
     tcomptr<IPersistFile> file;
-    if (osatleast50()) {
-        tcomptr<IShellLinkW> link;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.out())))
-            return;
-        fill(link, target, arguments, description, workingfolder);
-        if (FAILED(link->QueryInterface(IID_IPersistFile, file.out()))) return;
-    } else {
-        tcomptr<IShellLinkA> link;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.out())))
-            return;
-        fill(link, toansi(target), toansi(arguments), toansi(description), toansi(workingfolder));
-        if (FAILED(link->QueryInterface(IID_IPersistFile, file.out()))) return;
-    }
-    file->Save(linkfile.c_str(), TRUE);
+    const bool made = osatleast50()
+                          ? makelink<IShellLinkW>(IID_IShellLinkW, target, arguments, description, workingfolder, file)
+                          : makelink<IShellLinkA>(IID_IShellLinkA, toansi(target), toansi(arguments),
+                                                  toansi(description), toansi(workingfolder), file);
+    if (made) comcall(file->Save(linkfile.c_str(), TRUE), tcall::persistfilesave);
 }
 
 }  // namespace wren

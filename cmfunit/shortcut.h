@@ -1,4 +1,5 @@
-// Shell link writer.
+// Shell link writer. It reports nothing; a link object that cannot be made
+// or a failed save leaves the reason in lastfailure() (failure.h).
 #pragma once
 
 #include <string>

@@ -47,7 +47,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         return false;
     }
 
-    tfilehandle output;
+    tfilehandle output;  // closed at every exit
     if (!createwrite(output, path)) {
         message = L"Unable to create file (" + path + L")";
         return false;
@@ -55,7 +55,6 @@ bool tinstallengine::extractentry(std::size_t index) {
     const std::int64_t archiveoffset = config().archiveoffset;
     if (!fileseek(archivefile, archiveoffset + e.dataoffset)) {
         message = seekfailed;
-        fileclose(output);
         Terminate();
         return false;
     }
@@ -71,7 +70,6 @@ bool tinstallengine::extractentry(std::size_t index) {
         if (count < sizeof chunkheader || chunkheader.bitlength == 0) break;
         if (chunkheader.tag != chunktag || !chunkpayloadfits(chunkheader)) {
             message = corrupt;
-            fileclose(output);
             return false;
         }
         const std::uint32_t payload = static_cast<std::uint32_t>(chunkpayloadbytes(chunkheader));
@@ -80,7 +78,6 @@ bool tinstallengine::extractentry(std::size_t index) {
         position += static_cast<std::int64_t>(sizeof chunkheader) + payload;
         if (count < payload) {
             message = readfailed;
-            fileclose(output);
             Terminate();
             return false;
         }
@@ -93,7 +90,6 @@ bool tinstallengine::extractentry(std::size_t index) {
         }
         if (!filewrite(output, buffer1, count)) {
             message = writefailed;
-            fileclose(output);
             return false;
         }
         outputwritten += count;
@@ -102,7 +98,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         if (size > 0) reportprogress(static_cast<std::int32_t>(90 * (position - archiveoffset) / size));
     }
 
-    fileclose(output);
+    fileclose(output);  // before its attributes may make it read-only
     setattributes(path, e.attributes);
     message = L"Extracted";
     return true;

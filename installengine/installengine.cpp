@@ -1,27 +1,18 @@
 #include "installengine/installengine.h"
 
 #include "cmfunit/cmdline.h"
+#include "cmfunit/filesource.h"
 #include "cmfunit/files.h"
 #include "cmfunit/folders.h"
-#include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
-#include "cmfunit/filesource.h"
-#include "installengine/productkeys.h"
+#include "installengine/product.h"
 #include "installengine/registration.h"
 #include "installengine/servicestep.h"
 #include "setupdata/archive.h"
 
 namespace wren {
 namespace {
-
-bool isopen(const tfilehandle& file) { return file.handle != INVALID_HANDLE_VALUE; }
-
-void closefile(tfilehandle& file) {
-    if (!isopen(file)) return;
-    fileclose(file);
-    file.handle = INVALID_HANDLE_VALUE;
-}
 
 // Runs one step after the extraction: whatever goes wrong inside it, the
 // sequence goes on and the wizard still hears the result.
@@ -40,8 +31,6 @@ tinstallengine::tinstallengine(tinstallform& form) : setuppath(getparam(0)), for
 tinstallengine::~tinstallengine() {
     // The worker must be done with the archive before it is released.
     stopandwait();
-    closefile(archivefile);
-    closefile(copyfile);
 }
 
 bool tinstallengine::openarchive() {
@@ -72,7 +61,9 @@ void tinstallengine::reportprogress(std::int32_t percent) {
 void tinstallengine::Execute() {
     overwrite = true;
     failed = false;
-    passover([this] { closerunningproduct(); });
+    passover([this] {
+        if (closerunningproduct(config().productname.str())) fixedwait(3000);
+    });
     if (osatleast50()) passover([this] { removepreviousservices(config()); });
 
     extractall();
@@ -89,14 +80,6 @@ void tinstallengine::Execute() {
         fixedwait(40);
     }
     Synchronize([this] { InstallDone(); });
-}
-
-void tinstallengine::closerunningproduct() {
-    const std::string pattern = toansi(trimtext(fromansi(config().productname.str())) + L" (*");
-    HWND window = findtitledwindow(pattern);
-    if (!window) return;
-    SendMessageA(window, WM_CLOSE, 0, 0);
-    fixedwait(3000);
 }
 
 void tinstallengine::extractall() {
@@ -135,8 +118,8 @@ void tinstallengine::writeuninstallercopy() {
             remaining -= count;
         }
     }
-    closefile(copyfile);
-    closefile(archivefile);
+    fileclose(copyfile);
+    fileclose(archivefile);
 }
 
 void tinstallengine::writeregistryrecords() {

@@ -5,7 +5,8 @@
 // The wizard, on the GUI thread: construct (suspended), set licenseoffset,
 // productname and exename, openarchive, set destfolder, Resume. Execute then
 // runs the install sequence; ShowProgress and InstallDone reach the form
-// through Synchronize. The object is never freed while the program runs.
+// through Synchronize. The wizard keeps the object until the program ends
+// and frees it only after its thread has ended.
 #pragma once
 
 #include <cstdint>
@@ -45,30 +46,17 @@ public:
     // The setup file: the running program's own file.
     std::wstring setuppath;
 
-    // Result for the wizard.
-    bool failed = false;
-    std::wstring message;      // reason of the last failure, or the last status
-    std::int32_t progress = 0; // percent, 0..100
-
-    // Archive state (owned by the engine, used by its thread only once it runs).
-    tfilehandle archivefile;
-    tfilehandle copyfile;
-    tarchiveheader header{};
-    tarchivetrailer trailer{};
-    tchunkheader chunkheader{};
-    std::vector<tfileentry> entries;
-    bool directoryread = false;
-    std::unique_ptr<tsmufflz> smufflz;
-    const tcipherstate* cipher = nullptr;  // no key is built in: stays null
-    std::uint8_t* buffer1 = nullptr;       // chunk payloads; swapped with buffer2
-    std::uint8_t* buffer2 = nullptr;       // decoder output
-    bool overwrite = false;
-    std::wstring outputpath;
-    std::int64_t outputsize = 0;
-    std::int64_t outputwritten = 0;
-    std::wstring groupfolder;
+    // For the wizard: the reason of the last failure, or the last status.
+    std::wstring message;
 
     const tsetupconfig& config() const { return form_.config(); }
+
+    // What a test host watches or supplies. The number of entries openarchive
+    // kept; the file being extracted; the cipher state of an enciphered
+    // archive (the installer holds no key, so it never sets one).
+    std::size_t entrycount() const { return entries.size(); }
+    const std::wstring& fileinprogress() const { return outputpath; }
+    void setcipher(const tcipherstate* state) { cipher = state; }
 
 protected:
     void Execute() override;
@@ -79,15 +67,38 @@ private:
     void reportprogress(std::int32_t percent);
 
     // The steps of Execute, in order.
-    void closerunningproduct();
     void extractall();
     void writeuninstallercopy();
     void writeregistryrecords();
     void createshortcuts();
 
-    tinstallform& form_;
+    // Result for the wizard, handed over by InstallDone and ShowProgress.
+    bool failed = false;
+    std::int32_t progress = 0;  // percent, 0..100
+
+    // Archive state: owned by the engine, used by its thread once it runs.
+    tfilehandle archivefile;
+    tfilehandle copyfile;       // the uninstaller copy being written
+    tarchiveheader header{};
+    tarchivetrailer trailer{};
+    tchunkheader chunkheader{};
+    std::vector<tfileentry> entries;
+    bool directoryread = false;
+    // The codec object a compressed archive asks for; the decoder is given
+    // it but does not use it.
+    std::unique_ptr<tsmufflz> smufflz;
+    const tcipherstate* cipher = nullptr;
+    std::uint8_t* buffer1 = nullptr;  // chunk payloads; swapped with buffer2
+    std::uint8_t* buffer2 = nullptr;  // decoder output
     std::unique_ptr<std::uint8_t[]> bufferstore1_;
     std::unique_ptr<std::uint8_t[]> bufferstore2_;
+    bool overwrite = false;
+    std::wstring outputpath;
+    std::int64_t outputsize = 0;
+    std::int64_t outputwritten = 0;
+    std::wstring groupfolder;   // the Start Menu group, with a trailing backslash
+
+    tinstallform& form_;
 };
 
 }  // namespace wren

@@ -5,7 +5,7 @@
 #include "cmfunit/folders.h"
 #include "cmfunit/strings.h"
 #include "installengine/installengine.h"
-#include "installengine/productkeys.h"
+#include "installengine/product.h"
 
 namespace wren {
 
@@ -67,7 +67,7 @@ void registerassociation(const tinstallengine& engine) {
     const std::size_t slash = exename.find_last_of("\\/");
     const std::string file = slash == std::string::npos ? exename : exename.substr(slash + 1);
     registry.setroot(HKEY_LOCAL_MACHINE);
-    registry.writestring("software\\microsoft\\windows\\currentversion\\app paths\\" + file, "fileassociations", ext);
+    registry.writestring(apppathskey(file), "fileassociations", ext);
 
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }

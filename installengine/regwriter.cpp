@@ -1,16 +1,18 @@
 #include "installengine/regwriter.h"
 
+#include "cmfunit/failure.h"
+#include "cmfunit/handles.h"
+
 namespace wren {
 
-bool tregwriter::writestring(const std::string& key, const std::string& name, const std::string& value) {
-    HKEY handle = nullptr;
-    if (RegCreateKeyExA(root_, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &handle,
-                        nullptr) != ERROR_SUCCESS)
-        return false;
-    LONG result = RegSetValueExA(handle, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(handle);
-    return result == ERROR_SUCCESS;
+bool tregwriter::writestring(const std::string& key, const char* name, const std::string& value) {
+    townedkey handle;
+    LONG status = RegCreateKeyExA(root_, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                  handle.receive(), nullptr);
+    if (status != ERROR_SUCCESS) return failedcall(tcall::regcreatekeyex, status);
+    status = RegSetValueExA(handle.get(), *name ? name : nullptr, 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+    return status == ERROR_SUCCESS || failedcall(tcall::regsetvalueex, status);
 }
 
 }  // namespace wren

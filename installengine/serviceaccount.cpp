@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+#include "cmfunit/failure.h"
+#include "cmfunit/handles.h"
 #include "cmfunit/optional.h"
 #include "cmfunit/strings.h"
+#include "installengine/product.h"
 
 namespace wren {
 namespace {
@@ -17,21 +20,24 @@ void wipewide(std::wstring& text) {
     text.clear();
 }
 
-// Functions the optional-function table does not carry, bound the same way:
-// by name, so the program still loads where they are missing.
-FARPROC bind(const char* library, const char* name) {
-    HMODULE module = LoadLibraryA(library);
-    return module ? GetProcAddress(module, name) : nullptr;
+// The result of a local security policy call; a failure is recorded with
+// the Windows error its NTSTATUS stands for.
+bool lsacall(NTSTATUS status, tcall call) {
+    if (status == 0) return true;
+    const ULONG code = optionalfunctions.LsaNtStatusToWinError
+                           ? optionalfunctions.LsaNtStatusToWinError(status)
+                           : static_cast<ULONG>(status);
+    return failedcall(call, code);
 }
 
 bool setaccountpassword(const std::wstring& user, std::wstring& password) {
-    using tsetinfo = DWORD(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE, LPDWORD);
-    auto setinfo = reinterpret_cast<tsetinfo>(reinterpret_cast<void*>(bind("netapi32.dll", "NetUserSetInfo")));
-    if (!setinfo) return false;
+    if (!optionalfunctions.NetUserSetInfo) return failedcall(tcall::netusersetinfo, ERROR_PROC_NOT_FOUND);
     USER_INFO_1003 info{};
     info.usri1003_password = &password[0];
     DWORD parameter = 0;
-    return setinfo(nullptr, user.c_str(), 1003, reinterpret_cast<LPBYTE>(&info), &parameter) == 0;
+    const DWORD status =
+        optionalfunctions.NetUserSetInfo(nullptr, user.c_str(), 1003, reinterpret_cast<LPBYTE>(&info), &parameter);
+    return status == 0 || failedcall(tcall::netusersetinfo, status);
 }
 
 LSA_UNICODE_STRING lsatext(const wchar_t* text, std::size_t length) {
@@ -50,9 +56,11 @@ void wipetext(std::string& text) {
 }
 
 std::string makeaccountpassword() {
-    using tgenrandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
-    auto genrandom = reinterpret_cast<tgenrandom>(reinterpret_cast<void*>(bind("advapi32.dll", "SystemFunction036")));
-    if (!genrandom) return {};
+    const auto genrandom = optionalfunctions.SystemFunction036;
+    if (!genrandom) {
+        failedcall(tcall::systemfunction036, ERROR_PROC_NOT_FOUND);
+        return {};
+    }
 
     static const char upper[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
     static const char lower[] = "abcdefghijkmnopqrstuvwxyz";
@@ -67,6 +75,7 @@ std::string makeaccountpassword() {
         std::uint8_t pool[64];
         while (password.size() < length) {
             if (!genrandom(pool, sizeof pool)) {
+                failedcall(tcall::systemfunction036);
                 SecureZeroMemory(pool, sizeof pool);
                 wipetext(password);
                 return {};
@@ -89,18 +98,18 @@ std::string makeaccountpassword() {
 }
 
 bool createserviceaccount(const std::string& user, const std::string& password) {
-    if (!optionalfunctions.NetUserAdd || !optionalfunctions.NetLocalGroupAddMembers) return false;
+    if (!optionalfunctions.NetUserAdd || !optionalfunctions.NetLocalGroupAddMembers)
+        return failedcall(tcall::netuseradd, ERROR_PROC_NOT_FOUND);
     std::wstring name = fromansi(user);
     std::wstring secret = fromansi(password);
 
     USER_INFO_2 info{};
     wchar_t empty[] = L"";
-    wchar_t comment[] = L"Orvella Backup Service Account";
     info.usri2_name = &name[0];
     info.usri2_password = &secret[0];
     info.usri2_priv = USER_PRIV_USER;
     info.usri2_home_dir = empty;
-    info.usri2_comment = comment;
+    info.usri2_comment = const_cast<wchar_t*>(serviceaccountcomment);  // only read
     info.usri2_flags = UF_SCRIPT | UF_DONT_EXPIRE_PASSWD;
     info.usri2_script_path = empty;
     info.usri2_full_name = &name[0];
@@ -112,48 +121,41 @@ bool createserviceaccount(const std::string& user, const std::string& password) 
         // must take it, or the service could not log on.
         setaccountpassword(name, secret);
         wipewide(secret);
-        return false;
+        return failedcall(tcall::netuseradd, status);
     }
     wipewide(secret);
-    if (status != 0) return false;
+    if (status != 0) return failedcall(tcall::netuseradd, status);
 
     LOCALGROUP_MEMBERS_INFO_3 member{};
     member.lgrmi3_domainandname = &name[0];
-    if (optionalfunctions.NetLocalGroupAddMembers(nullptr, L"Administrators", 3, reinterpret_cast<LPBYTE>(&member),
-                                                  1) != 0)
-        return false;
+    status = optionalfunctions.NetLocalGroupAddMembers(nullptr, L"Administrators", 3,
+                                                       reinterpret_cast<LPBYTE>(&member), 1);
+    if (status != 0) return failedcall(tcall::netlocalgroupaddmembers, status);
     return grantlogonrights(user);
 }
 
 bool grantlogonrights(const std::string& user) {
-    using topenpolicy = NTSTATUS(WINAPI*)(PLSA_UNICODE_STRING, PLSA_OBJECT_ATTRIBUTES, ACCESS_MASK, PLSA_HANDLE);
-    using taddrights = NTSTATUS(WINAPI*)(LSA_HANDLE, PSID, PLSA_UNICODE_STRING, ULONG);
-    using tclose = NTSTATUS(WINAPI*)(LSA_HANDLE);
-    auto openpolicy = reinterpret_cast<topenpolicy>(reinterpret_cast<void*>(optionalfunctions.LsaOpenPolicy));
-    auto addrights = reinterpret_cast<taddrights>(reinterpret_cast<void*>(optionalfunctions.LsaAddAccountRights));
-    auto closepolicy = reinterpret_cast<tclose>(reinterpret_cast<void*>(bind("advapi32.dll", "LsaClose")));
-    if (!openpolicy || !addrights) return false;
+    const toptionalfunctions& f = optionalfunctions;
+    if (!f.LsaOpenPolicy || !f.LsaAddAccountRights) return failedcall(tcall::lsaopenpolicy, ERROR_PROC_NOT_FOUND);
 
     LSA_UNICODE_STRING system{0, 256, nullptr};
     LSA_OBJECT_ATTRIBUTES attributes{};
-    LSA_HANDLE policy = nullptr;
-    if (openpolicy(&system, &attributes, POLICY_ALL_ACCESS, &policy) != 0) return false;
+    townedpolicy policy;
+    if (!lsacall(f.LsaOpenPolicy(&system, &attributes, POLICY_ALL_ACCESS, policy.receive()), tcall::lsaopenpolicy))
+        return false;
 
-    bool granted = false;
     BYTE sid[128];
     DWORD sidsize = sizeof sid;
     char domain[16];
     DWORD domainsize = sizeof domain;
     SID_NAME_USE use;
-    if (LookupAccountNameA(nullptr, user.c_str(), sid, &sidsize, domain, &domainsize, &use)) {
-        static const wchar_t tcb[] = L"SeTcbPrivilege";
-        static const wchar_t service[] = L"SeServiceLogonRight";
-        static const wchar_t denyinteractive[] = L"SeDenyInteractiveLogonRight";
-        LSA_UNICODE_STRING rights[3] = {lsatext(tcb, 14), lsatext(service, 19), lsatext(denyinteractive, 27)};
-        granted = addrights(policy, sid, rights, 3) == 0;
-    }
-    if (closepolicy) closepolicy(policy);
-    return granted;
+    if (!LookupAccountNameA(nullptr, user.c_str(), sid, &sidsize, domain, &domainsize, &use))
+        return failedcall(tcall::lookupaccountname);
+    static const wchar_t tcb[] = L"SeTcbPrivilege";
+    static const wchar_t service[] = L"SeServiceLogonRight";
+    static const wchar_t denyinteractive[] = L"SeDenyInteractiveLogonRight";
+    LSA_UNICODE_STRING rights[3] = {lsatext(tcb, 14), lsatext(service, 19), lsatext(denyinteractive, 27)};
+    return lsacall(f.LsaAddAccountRights(policy.get(), sid, rights, 3), tcall::lsaaddaccountrights);
 }
 
 }  // namespace wren

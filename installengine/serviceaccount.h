@@ -1,12 +1,10 @@
-// The local account some services run under, and its password.
+// The local account some services run under, and its password. Every
+// routine that fails leaves the reason in lastfailure() (failure.h).
 #pragma once
 
 #include <string>
 
 namespace wren {
-
-constexpr const char* serviceaccountname = "Orvella";
-constexpr const char* accountservicename = "OrvellaService";
 
 // A fresh password from the system's cryptographic random source: 24
 // characters with upper and lower case letters, digits and symbols. Empty

@@ -6,7 +6,7 @@
 #include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
-#include "installengine/productkeys.h"
+#include "installengine/product.h"
 #include "installengine/serviceaccount.h"
 
 namespace wren {
@@ -46,8 +46,8 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
         }
         if (created) servicestart(name);
 
-        registry.writestring(apppathskey, "service" + inttotext(slot), c.services[slot].str());
-        registry.writestring(apppathskey, "servicenames" + inttotext(slot), name);
+        registry.writestring(apppathskey, ("service" + inttotext(slot)).c_str(), c.services[slot].str());
+        registry.writestring(apppathskey, ("servicenames" + inttotext(slot)).c_str(), name);
     }
     wipetext(password);
 }

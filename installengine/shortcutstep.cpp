@@ -5,7 +5,7 @@
 #include "cmfunit/shortcut.h"
 #include "cmfunit/strings.h"
 #include "installengine/installengine.h"
-#include "installengine/productkeys.h"
+#include "installengine/product.h"
 
 namespace wren {
 

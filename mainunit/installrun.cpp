@@ -31,7 +31,7 @@ void Triform::startinstall() {
     else
         config.hasbundle = 0;
 
-    engine = new tinstallengine(engineport);
+    engine = std::make_unique<tinstallengine>(engineport);
     engine->licenseoffset = static_cast<std::int64_t>(config.licenseoffset);
     engine->productname = config.productname.str();
     engine->exename = config.exename.str();

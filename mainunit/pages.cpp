@@ -1,12 +1,13 @@
 // Page texts and navigation of the wizard.
 #include "cmfunit/strings.h"
+#include "installengine/product.h"
 #include "mainunit/riform.h"
 
 using namespace wren;
 
 namespace {
 
-std::wstring text8(const tstring255& field) { return fromansi(field.str()); }
+std::wstring fieldtext(const tstring255& field) { return fromansi(field.str()); }
 
 std::wstring arraywide(const tutf16array& field) {
     std::u16string text = arraytext(field);
@@ -22,7 +23,7 @@ const tsetupconfig& Triform::chosenproduct() const {
 void Triform::FormShow() {
     if (startupfailed) return;
     for (timage* image : {&Image1, &Image2, &Image4, &uninstallimage}) image->setpicture(Image3.picture);
-    std::wstring product = text8(config.productname);
+    std::wstring product = fieldtext(config.productname);
     if (!uninstallmode) {
         setcaption(product + L" Installer - Wrenlow");
         std::wstring title = L"Welcome to the " + product + L" installer!";
@@ -38,14 +39,14 @@ void Triform::FormShow() {
                              L"before continuing.");
         license.settext(fromansi(licensetext));
         if (config.hasbundle != 0) {
-            std::wstring bundle = text8(bundleconfig.productname);
+            std::wstring bundle = fieldtext(bundleconfig.productname);
             installnormalradio.settext(L"Install " + product);
             installnormalradio.setvisible(true);
             installbundleradio.settext(L"Install " + bundle);
             installbundleradio.setvisible(true);
             bundlelink.settext(L"For more information about " + bundle + L" click here");
             bundlelink.setvisible(true);
-            if (config.productname.str().compare(0, 5, "Glent") == 0 && config.productname.length >= 5) {
+            if (config.productname.str().rfind(glentprefix, 0) == 0) {
                 glentorbundle.setvisible(true);
                 bundlelink.settop(glentorbundle.top + glentorbundle.height);
             }
@@ -94,7 +95,7 @@ void Triform::NextClick() {
 void Triform::leavewelcomepage() {
     back.setenabled(true);
     const tsetupconfig& product = chosenproduct();
-    std::wstring name = text8(product.productname);
+    std::wstring name = fieldtext(product.productname);
     installpathlabel.settext(L"Install " + name + L" to:");
     installpath.settext(removebackslash(installfolder) + arraywide(product.defaultfolder));
     clicknext2.settext(L"Click 'Next' to begin installing " + name + L".");

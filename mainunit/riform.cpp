@@ -5,6 +5,8 @@
 #include "cmfunit/folders.h"
 #include "cmfunit/registry.h"
 #include "cmfunit/strings.h"
+#include "installengine/installengine.h"
+#include "installengine/product.h"
 #include "mainunit/loadsetupdata.h"
 #include "winkit/dialogs.h"
 
@@ -13,8 +15,6 @@ using namespace wren;
 Triform* riform = nullptr;
 
 namespace {
-
-const std::string apppathskey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
 void starterror(const std::wstring& text) {
     messagedlg(nullptr, text, tdialogtype::error, tdialogbuttons::ok);
@@ -49,7 +49,7 @@ void Triform::FormCreate() {
 // installation wrote for the program named by argument 2.
 bool Triform::startupuninstall() {
     config.exename.assign(toansi(getparam(2)));
-    std::string key = apppathskey + config.exename.str();
+    const std::string key = apppathskey(config.exename.str());
     config.productname.assign(readhklm(key, "Displayname", ""));
     installfolder = decodewide(readhklm(key, "Path", ""));
     std::wstring startpath = decodewide(readhklm(key, "Startpath", ""));

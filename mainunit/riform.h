@@ -47,7 +47,9 @@ public:
     wren::tsetupconfig bundleconfig{};
     std::wstring installfolder;
     std::string licensetext;
-    wren::tinstallengine* engine = nullptr;  // lives to the end of the program
+    // Made when the installation starts; kept to the end of the program,
+    // when the program entry frees it after its thread has ended.
+    std::unique_ptr<wren::tinstallengine> engine;
 
     // Controls, named as on the form.
     wren::tpanel mainback;
@@ -55,7 +57,7 @@ public:
     wren::tbutton back, next, cancel, finish;
 
     wren::tpanel welcomepage;
-    wren::timage Image3;
+    wren::timage Image3;  // the welcome page's side picture
     wren::tlabel welcometitle, welcometitle2, welcomelabel, clicknext1;
     wren::tradiobutton installnormalradio, installbundleradio;
     wren::tlabel bundlelink, glentorbundle;
@@ -66,25 +68,25 @@ public:
     wren::tcheckbox agree;
 
     wren::tpanel destinationpage;
-    wren::timage Image4;
+    wren::timage Image4;  // the destination page's side picture
     wren::tlabel destinationtitle, installpathlabel;
     wren::tedit installpath;
     wren::tbutton change;
     wren::tlabel clicknext2;
 
     wren::tpanel installingpage;
-    wren::timage Image1;
+    wren::timage Image1;  // the installing page's side picture
     wren::tlabel installingtitle, installinglabel;
     wren::tprogressbar installprogress;
 
     wren::tpanel finishpage;
-    wren::timage Image2;
+    wren::timage Image2;  // the finish page's side picture
     wren::tlabel finishtitle, finishlabel;
     wren::tcheckbox launch, readme;
     wren::tlabel clickfinish;
 
     wren::tpanel uninstallfinishpage;
-    wren::timage uninstallimage;
+    wren::timage uninstallimage;  // the uninstall-finish page's side picture
     wren::tlabel uninstallfinishtitle, uninstallfinishlabel, clickfinish2;
 
     // tuninstallform: what the uninstall procedure needs of the form.

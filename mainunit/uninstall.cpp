@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "cmfunit/cmdline.h"
+#include "cmfunit/failure.h"
 #include "cmfunit/files.h"
 #include "cmfunit/folders.h"
 #include "cmfunit/optional.h"
@@ -11,19 +12,13 @@
 #include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
+#include "installengine/product.h"
 #include "mainunit/uninstallsafety.h"
 
 namespace wren {
 
 namespace {
 
-const std::string apppathskey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
-const std::string apppathsread = "software\\microsoft\\windows\\currentversion\\app paths\\";
-const std::string uninstallkey = "software\\microsoft\\windows\\currentversion\\uninstall\\";
-const std::string runkey = "software\\microsoft\\windows\\currentversion\\run\\";
-const char* const accountservice = "OrvellaService";
-const wchar_t* const accountname = L"Orvella";
-const wchar_t* const brandfolder = L"Quenlar";
 const wchar_t* const settingsquestion = L"Do you want to permanently delete all the settings for this program?";
 
 // The inputs as the system calls will see them: every text ends at its
@@ -47,46 +42,40 @@ tinputs readinputs(const tsetupconfig& config, const std::wstring& installfolder
     return inputs;
 }
 
-// Deletes a whole folder tree through the shell, silently and without the
-// Recycle Bin. True when the shell reports success.
-bool deletefoldertree(HWND owner, const std::wstring& path) {
-    if (osatleast50()) {
-        std::wstring source = path;
-        source.push_back(L'\0');  // the list ends with an empty entry
-        SHFILEOPSTRUCTW operation = {};
-        operation.hwnd = owner;
-        operation.wFunc = FO_DELETE;
-        operation.pFrom = source.c_str();
-        operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-        return SHFileOperationW(&operation) == 0;
-    }
-    std::string source = toansi(path);
-    source.push_back('\0');
-    SHFILEOPSTRUCTA operation = {};
+// One shell file operation that deletes source (a single path) with its
+// whole tree, silently and without the Recycle Bin; the shell's result.
+template <typename TOperation, typename TText>
+int deletetree(HWND owner, TText source, int(WINAPI* operate)(TOperation*)) {
+    source.push_back(0);  // the list ends with an empty entry
+    TOperation operation = {};
     operation.hwnd = owner;
     operation.wFunc = FO_DELETE;
     operation.pFrom = source.c_str();
     operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-    return SHFileOperationA(&operation) == 0;
+    return operate(&operation);
 }
 
-std::string readproductvalue(const tinputs& inputs, const std::string& name) {
-    return readhklm(apppathsread + inputs.exename, name, "");
+// True when the shell reports success.
+bool deletefoldertree(HWND owner, const std::wstring& path) {
+    const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW)
+                                     : deletetree(owner, toansi(path), SHFileOperationA);
+    return result == 0 || failedcall(tcall::shfileoperation, static_cast<std::uint32_t>(result));
 }
 
-void closerunningproduct(const tinputs& inputs) {
-    const std::wstring pattern = trimtext(fromansi(inputs.productname)) + L" (*";
-    HWND window = findtitledwindow(toansi(pattern));
-    if (window) SendMessageA(window, WM_CLOSE, 0, 0);
+std::string readproductvalue(const tinputs& inputs, const char* name) {
+    return readhklm(apppathskey(inputs.exename), name, "");
 }
 
 void removeservices(const tinputs& inputs) {
     for (int slot = 0; slot <= 4; ++slot) {
-        if (readproductvalue(inputs, "service" + inttotext(slot)).empty()) break;
-        const std::string name = readproductvalue(inputs, "servicenames" + inttotext(slot));
+        if (readproductvalue(inputs, ("service" + inttotext(slot)).c_str()).empty()) break;
+        const std::string name = readproductvalue(inputs, ("servicenames" + inttotext(slot)).c_str());
         if (servicerunning(name)) servicestop(name);
         servicedelete(name);
-        if (name == accountservice && optionalfunctions.NetUserDel) optionalfunctions.NetUserDel(nullptr, accountname);
+        if (name == accountservicename && optionalfunctions.NetUserDel) {
+            const DWORD status = optionalfunctions.NetUserDel(nullptr, serviceaccountwidename);
+            if (status != 0) failedcall(tcall::netuserdel, status);
+        }
     }
 }
 
@@ -126,10 +115,10 @@ void removeassociation(const tinputs& inputs) {
 void removekeys(const tinputs& inputs) {
     // Read before the App Paths key that holds it goes.
     const std::wstring settingskey = uptozero(decodewide(readproductvalue(inputs, "Startpath")));
-    if (keynamesafe(inputs.productname)) deletekeytree(HKEY_LOCAL_MACHINE, uninstallkey + inputs.productname);
+    if (keynamesafe(inputs.productname)) deletekeytree(HKEY_LOCAL_MACHINE, uninstallkey(inputs.productname));
     if (keynamesafe(inputs.exename)) {
-        deletekeytree(HKEY_LOCAL_MACHINE, apppathskey + inputs.exename);
-        deletekeytree(HKEY_CURRENT_USER, runkey + inputs.exename);
+        deletekeytree(HKEY_LOCAL_MACHINE, apppathskey(inputs.exename));
+        deletekeytree(HKEY_CURRENT_USER, runkey(inputs.exename));
     }
     if (!settingskey.empty() && startpathsafe(settingskey))
         deletekeytree(HKEY_CURRENT_USER, "software" + toansi(settingskey));
@@ -151,7 +140,7 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     const std::wstring folder = removebackslash(inputs.installfolder);
     if (!foldersafe(folder, protect) || !foldersafe(longfolderpath(folder), protect)) return false;
 
-    closerunningproduct(inputs);
+    closerunningproduct(inputs.productname);
     if (osatleast50()) removeservices(inputs);
     fixedwait(1000);
 

@@ -7,28 +7,8 @@
 #include "mainunit/riform.h"
 #include "winkit/forms.h"
 
-namespace {
-
-// Libraries loaded by name come from the system folder only, never from the
-// folder of the setup file (a downloads folder may hold a planted DLL).
-// SetDefaultDllDirectories exists from Windows 7 with KB2533623 on, so it is
-// looked up rather than imported.
-void restrictdllsearch() {
-    using tsetdefault = BOOL(WINAPI*)(DWORD);
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (kernel) {
-        auto setdefault = reinterpret_cast<tsetdefault>(
-            reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-        if (setdefault) setdefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    }
-    SetDllDirectoryW(L"");
-}
-
-}  // namespace
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    restrictdllsearch();
-    wren::bindoptionalfunctions();
+    wren::bindoptionalfunctions();  // first: it also keeps planted DLLs out
 
     riform = new Triform;  // runs FormCreate: the mode and the settings
     dir = new Tdir;        // the folder chooser, also after a failed start-up
@@ -37,7 +17,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int result = wren::tform::run();
 
     // After a confirmed cancel the engine finishes the file it is writing
-    // and stops; nothing is cut off in the middle.
+    // and stops; nothing is cut off in the middle. Then it is freed.
     if (riform->engine) riform->engine->WaitFor();
+    riform->engine.reset();
     return result;
 }

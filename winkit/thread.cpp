@@ -27,7 +27,7 @@ void registersyncclass() {
 
 tthread::tthread() {
     guithreadid_ = GetCurrentThreadId();
-    resumeevent_ = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    resumeevent_.attach(CreateEventW(nullptr, TRUE, TRUE, nullptr));
     registersyncclass();
     // A message-only window: never shown, but served by every message loop
     // of this thread.
@@ -40,25 +40,23 @@ tthread::tthread() {
 
 tthread::~tthread() {
     stopandwait();
-    if (thread_) CloseHandle(thread_);
     if (syncwindow_ && GetCurrentThreadId() == guithreadid_) DestroyWindow(syncwindow_);
-    if (resumeevent_) CloseHandle(resumeevent_);
 }
 
 void tthread::Resume() {
     if (!thread_) {
-        SetEvent(resumeevent_);
+        SetEvent(resumeevent_.get());
         DWORD id = 0;
-        thread_ = CreateThread(nullptr, 0, &tthread::threadproc, this, 0, &id);
+        thread_.attach(CreateThread(nullptr, 0, &tthread::threadproc, this, 0, &id));
         if (!thread_) finished_ = true;
         return;
     }
     suspendpending_ = false;
-    SetEvent(resumeevent_);
+    SetEvent(resumeevent_.get());
 }
 
 void tthread::Suspend() {
-    ResetEvent(resumeevent_);
+    ResetEvent(resumeevent_.get());
     suspendpending_ = true;
 }
 
@@ -66,19 +64,20 @@ void tthread::stopandwait() {
     if (!thread_) return;
     terminated_ = true;
     suspendpending_ = false;
-    SetEvent(resumeevent_);
+    SetEvent(resumeevent_.get());
     WaitFor();
 }
 
 void tthread::WaitFor() {
     if (!thread_) return;
     if (GetCurrentThreadId() != guithreadid_) {
-        WaitForSingleObject(thread_, INFINITE);
+        WaitForSingleObject(thread_.get(), INFINITE);
         return;
     }
     // The worker may be blocked in Synchronize: keep serving sent messages.
     for (;;) {
-        DWORD r = MsgWaitForMultipleObjects(1, &thread_, FALSE, INFINITE, QS_SENDMESSAGE);
+        const HANDLE thread = thread_.get();
+        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
         if (r != WAIT_OBJECT_0 + 1) break;
         MSG m;
         PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
@@ -88,9 +87,9 @@ void tthread::WaitFor() {
 void tthread::pausepoint() {
     // The flag spares the common case a system call per chunk.
     if (!suspendpending_) return;
-    if (WaitForSingleObject(resumeevent_, 0) == WAIT_OBJECT_0) return;
+    if (WaitForSingleObject(resumeevent_.get(), 0) == WAIT_OBJECT_0) return;
     paused_ = true;
-    WaitForSingleObject(resumeevent_, INFINITE);
+    WaitForSingleObject(resumeevent_.get(), INFINITE);
     paused_ = false;
 }
 

@@ -19,6 +19,8 @@
 #include <atomic>
 #include <functional>
 
+#include "cmfunit/handles.h"
+
 namespace wren {
 
 class tthread {
@@ -62,8 +64,8 @@ private:
 
     HWND syncwindow_ = nullptr;
     DWORD guithreadid_ = 0;
-    HANDLE thread_ = nullptr;
-    HANDLE resumeevent_ = nullptr;  // signalled unless a Suspend is pending
+    townedhandle resumeevent_;  // signalled unless a Suspend is pending
+    townedhandle thread_;
     std::atomic<bool> suspendpending_{false};  // lets pausepoint skip the wait
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};

@@ -104,9 +104,9 @@ const wchar_t* const seekfailed = L"Could not read from QPK file. Perhaps anothe
 // A target file another program holds open without sharing.
 HANDLE heldopen = INVALID_HANDLE_VALUE;
 
-class enginefailure : public ::testing::TestWithParam<tfailurecase> {};
+class EngineFailure : public ::testing::TestWithParam<tfailurecase> {};
 
-TEST_P(enginefailure, TheThirdOfFiveEntriesFails) {
+TEST_P(EngineFailure, TheThirdOfFiveEntriesFails) {
     const tfailurecase& c = GetParam();
     tfiveproduct product(c.name);
     for (int i = 0; i < 5; ++i) product.image.entries[i].relfolder = c.relfolders[i];
@@ -146,7 +146,7 @@ TEST_P(enginefailure, TheThirdOfFiveEntriesFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, enginefailure,
+    cases, EngineFailure,
     ::testing::Values(
         tfailurecase{"readonly",
                      [](tpatcher&, const std::wstring& dest) {
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"", u"", u"\\..\\..\\escaped", u"", u""}}),
     [](const ::testing::TestParamInfo<tfailurecase>& param) { return std::string(param.param.name); });
 
-TEST(engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
+TEST(Engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
     tfiveproduct product("stop");
     const std::wstring dest = freshfolder(L"stop");
     wren::tsetupconfig stored;
@@ -222,7 +222,8 @@ TEST(engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
     tinstalljob job{dest + L"-setup.exe", stored, dest,
                     [](const wren::tinstallengine& e) {
                         // First progress inside the second, multi-chunk file.
-                        return e.outputpath.size() >= 7 && e.outputpath.substr(e.outputpath.size() - 7) == L"two.bin";
+                        const std::wstring& file = e.fileinprogress();
+                        return file.size() >= 7 && file.substr(file.size() - 7) == L"two.bin";
                     },
                     {}};
     toutcome r = runinstall(job);
@@ -239,7 +240,7 @@ TEST(engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
     for (int p : r.progress) EXPECT_LT(p, 90);
 }
 
-TEST(engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
+TEST(Engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
     struct tname {
         std::u16string relfolder, filename;
         bool safe;
@@ -279,7 +280,7 @@ TEST(engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
     engine.licenseoffset = stored.licenseoffset;
     ASSERT_TRUE(engine.openarchive());
     engine.destfolder = dest;
-    ASSERT_EQ(engine.entries.size(), table.size());
+    ASSERT_EQ(engine.entrycount(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         const bool written = engine.extractentry(i);
         EXPECT_EQ(written, table[i].safe) << narrow(widen(table[i].relfolder)) << " | " << narrow(widen(table[i].filename));
@@ -296,7 +297,7 @@ TEST(engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
         EXPECT_FALSE(fileexists(base + outside)) << narrow(outside);
 }
 
-TEST(engine, WithoutDestinationFolderFilesGoToTheirAbsoluteFolders) {
+TEST(Engine, WithoutDestinationFolderFilesGoToTheirAbsoluteFolders) {
     tfiveproduct product("absolute");
     const std::wstring base = freshfolder(L"absolute");
     for (int i = 0; i < 5; ++i) {
@@ -316,7 +317,7 @@ TEST(engine, WithoutDestinationFolderFilesGoToTheirAbsoluteFolders) {
     EXPECT_FALSE(fileexists(base + L"\\ignored"));
 }
 
-TEST(engine, AnEncipheredArchiveNeedsAKey) {
+TEST(Engine, AnEncipheredArchiveNeedsAKey) {
     tfiveproduct product("cipher");
     product.image.options.key = "not built in";
     const std::wstring base = freshfolder(L"cipher");
@@ -334,7 +335,7 @@ TEST(engine, AnEncipheredArchiveNeedsAKey) {
     static wren::tcipherstate state;
     wren::setupcipher(state, reinterpret_cast<const std::uint8_t*>("not built in"), 12);
     toutcome k = runinstall({base + L"\\setup.exe", stored, base + L"\\key", {},
-                             [](wren::tinstallengine& e) { e.cipher = &state; }});
+                             [](wren::tinstallengine& e) { e.setcipher(&state); }});
     ASSERT_TRUE(k.finished);
     EXPECT_FALSE(k.failed) << narrow(k.message);
     for (int i = 0; i < 5; ++i) {
@@ -343,7 +344,7 @@ TEST(engine, AnEncipheredArchiveNeedsAKey) {
     }
 }
 
-TEST(engine, AFailedArchiveOpeningStillReportsAFailure) {
+TEST(Engine, AFailedArchiveOpeningStillReportsAFailure) {
     tfiveproduct product("noarchive");
     toutcome r = runinstall({L"C:\\no such folder\\setup.exe", product.image.config, freshfolder(L"noarchive"), {}, {}});
     EXPECT_FALSE(r.opened);
@@ -354,7 +355,7 @@ TEST(engine, AFailedArchiveOpeningStillReportsAFailure) {
     EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
 }
 
-TEST(engine, OnlyTheChosenProductsEntriesAreInstalled) {
+TEST(Engine, OnlyTheChosenProductsEntriesAreInstalled) {
     tfiveproduct product("bundle");
     for (int i = 0; i < 5; ++i) product.image.entries[i].selector = i % 2 ? 3 : 0;
     const std::wstring base = freshfolder(L"bundle");
@@ -382,7 +383,7 @@ TEST(engine, OnlyTheChosenProductsEntriesAreInstalled) {
 
 namespace {
 
-TEST(engine, ARefusedRegistryWriteIsPassedOver) {
+TEST(Engine, ARefusedRegistryWriteIsPassedOver) {
     // A volatile key refuses lasting subkeys: every App Paths write of a
     // program below it is refused by the registry itself.
     const std::string volatilekey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Refused";
@@ -429,7 +430,7 @@ TEST(engine, ARefusedRegistryWriteIsPassedOver) {
 
 namespace {
 
-TEST(engine, WithoutDestinationOnlyPlainDrivePathsAreUsed) {
+TEST(Engine, WithoutDestinationOnlyPlainDrivePathsAreUsed) {
     struct trow {
         std::u16string absfolder;
         bool safe;

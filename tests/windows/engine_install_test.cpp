@@ -64,7 +64,7 @@ struct tfile {
     std::uint8_t attributes;
 };
 
-class engineinstall : public ::testing::Test {
+class EngineInstall : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dest = freshfolder(L"install") + L"\\Engine Sample";
@@ -116,9 +116,9 @@ protected:
     static wren::tsetupconfig config;
 };
 
-std::wstring engineinstall::dest, engineinstall::setup;
-std::vector<tfile> engineinstall::files;
-wren::tsetupconfig engineinstall::config;
+std::wstring EngineInstall::dest, EngineInstall::setup;
+std::vector<tfile> EngineInstall::files;
+wren::tsetupconfig EngineInstall::config;
 
 void expectprogress(const toutcome& r) {
     ASSERT_GE(r.progress.size(), 3u);
@@ -132,7 +132,7 @@ void expectprogress(const toutcome& r) {
     EXPECT_FALSE(r.offguithread);
 }
 
-TEST_F(engineinstall, InstallsRegistersAndReinstallsOverItself) {
+TEST_F(EngineInstall, InstallsRegistersAndReinstallsOverItself) {
     // Half the shipped waits: a stopped service needs some of the ten
     // seconds after its deletion to go, or its name cannot be used again.
     tshortwaits waits(0.5);
@@ -286,7 +286,8 @@ TEST_F(engineinstall, InstallsRegistersAndReinstallsOverItself) {
     CloseHandle(pi.hThread);
 }
 
-TEST(engineaccount, FreshPasswordsAreLongMixedAndNeverRepeat) {
+TEST(EngineAccount, FreshPasswordsAreLongMixedAndNeverRepeat) {
+    wren::bindoptionalfunctions();  // the random source is bound there
     std::string a = wren::makeaccountpassword();
     std::string b = wren::makeaccountpassword();
     ASSERT_EQ(a.size(), 24u);
@@ -298,7 +299,7 @@ TEST(engineaccount, FreshPasswordsAreLongMixedAndNeverRepeat) {
     EXPECT_TRUE(has(ispunct));
 }
 
-TEST(engineaccount, TheAccountServiceRunsUnderTheLocalAccount) {
+TEST(EngineAccount, TheAccountServiceRunsUnderTheLocalAccount) {
     tshortwaits waits(0.2);
     const std::wstring service = L"OrvellaService";
     dropservice(service);
@@ -337,7 +338,8 @@ TEST(engineaccount, TheAccountServiceRunsUnderTheLocalAccount) {
     netuserdel(nullptr, L"Orvella");
 }
 
-TEST(engineaccount, RightsAreGrantedToTheAccount) {
+TEST(EngineAccount, RightsAreGrantedToTheAccount) {
+    wren::bindoptionalfunctions();
     USER_INFO_1 u{};
     std::string password = wren::makeaccountpassword();
     std::wstring wide(password.begin(), password.end());
@@ -354,7 +356,6 @@ TEST(engineaccount, RightsAreGrantedToTheAccount) {
     SID_NAME_USE use;
     const bool found = LookupAccountNameA(nullptr, "OrvellaRights", sid, &sidsize, domain, &domainsize, &use);
     const DWORD lookuperror = GetLastError();
-    wren::bindoptionalfunctions();
     const bool granted = wren::grantlogonrights("OrvellaRights");
     netuserdel(nullptr, name);
     if (!found && lookuperror == 1332 && underwine())

@@ -84,7 +84,7 @@ void writefile(const std::wstring& path, const std::vector<std::uint8_t>& data) 
     CloseHandle(f);
 }
 
-TEST(enginelarge, TwoHundredMegabytesWithConstantMemory) {
+TEST(EngineLarge, TwoHundredMegabytesWithConstantMemory) {
     tshortwaits waits(0.0);  // the fixed sleeps are not part of the throughput
     if (privatebytes() == 0) GTEST_SKIP() << "no process memory counters";
     const std::wstring base = freshfolder(L"large");

@@ -122,12 +122,19 @@ TEST_P(FileHelpers, CreateWriteReplacesAndCreatesFolders) {
 }
 
 TEST_P(FileHelpers, OpenReadFailsOnMissingAndUnsharedFiles) {
+    // A failed open leaves the record alone: it still holds the file it had.
+    writewhole(path(L"held.bin"), "held");
     tfilehandle in;
-    in.handle = reinterpret_cast<HANDLE>(0x1234);
+    ASSERT_TRUE(openread(in, path(L"held.bin")));
+    const HANDLE held = in.handle.get();
     in.mode = 7;
     EXPECT_FALSE(openread(in, path(L"missing")));
-    EXPECT_EQ(in.handle, reinterpret_cast<HANDLE>(0x1234)) << "a failed open leaves the record alone";
+    EXPECT_EQ(in.handle.get(), held) << "a failed open leaves the record alone";
     EXPECT_EQ(in.mode, 7);
+    char buffer[4] = {};
+    std::uint32_t count = 4;
+    EXPECT_EQ(filereadat(in, buffer, count, 0), 4u) << "the file it held is still open";
+    fileclose(in);
 
     // Our own writer shares nothing, and neither does another program's
     // handle opened for writing without read sharing.

@@ -47,7 +47,7 @@ void CALLBACK watchdog(HWND, UINT, UINT_PTR, DWORD) {
     if (HWND box = FindWindowW(L"#32770", boxtitle)) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
 }
 
-TEST(thread, SynchronizeIsServedWhileTheGuiThreadSitsInAMessageBox) {
+TEST(Thread, SynchronizeIsServedWhileTheGuiThreadSitsInAMessageBox) {
     const DWORD guithread = GetCurrentThreadId();
     std::atomic<DWORD> ranon{0};
     std::atomic<bool> boxwasopen{false};
@@ -76,7 +76,7 @@ TEST(thread, SynchronizeIsServedWhileTheGuiThreadSitsInAMessageBox) {
     EXPECT_TRUE(boxwasopen);
 }
 
-TEST(thread, CreatedSuspendedAndNothingRunsBeforeResume) {
+TEST(Thread, CreatedSuspendedAndNothingRunsBeforeResume) {
     std::atomic<bool> ran{false};
     {
         tprobe never;
@@ -96,7 +96,7 @@ TEST(thread, CreatedSuspendedAndNothingRunsBeforeResume) {
     EXPECT_TRUE(t.Finished());
 }
 
-TEST(thread, SuspendPausesTheWorkerOnlyAtItsSafePoint) {
+TEST(Thread, SuspendPausesTheWorkerOnlyAtItsSafePoint) {
     // The worker holds a lock the GUI thread also needs while it works on a
     // step; a pause inside the step would leave the GUI thread waiting.
     CRITICAL_SECTION shared;
@@ -132,7 +132,7 @@ TEST(thread, SuspendPausesTheWorkerOnlyAtItsSafePoint) {
     DeleteCriticalSection(&shared);
 }
 
-TEST(thread, ASuspendedWorkerWaitsAtItsNextSynchronize) {
+TEST(Thread, ASuspendedWorkerWaitsAtItsNextSynchronize) {
     std::vector<int> calls;
     tprobe t;
     t.body = [&](tprobe& self) {
@@ -152,7 +152,7 @@ TEST(thread, ASuspendedWorkerWaitsAtItsNextSynchronize) {
     EXPECT_EQ(calls, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-TEST(thread, TerminateIsSeenAtTheNextStep) {
+TEST(Thread, TerminateIsSeenAtTheNextStep) {
     int steps = 0;
     tprobe t;
     t.body = [&](tprobe& self) {
@@ -169,7 +169,7 @@ TEST(thread, TerminateIsSeenAtTheNextStep) {
     EXPECT_TRUE(t.Terminated());
 }
 
-TEST(thread, WaitForServesSynchronizeAndErrorsReachTheWorker) {
+TEST(Thread, WaitForServesSynchronizeAndErrorsReachTheWorker) {
     DWORD ranon = 0;
     bool caught = false;
     tprobe t;

@@ -49,7 +49,7 @@ toutcome runinstall(const tinstalljob& job, DWORD timeoutms) {
     engine->productname = job.config.productname.str();
     engine->exename = job.config.exename.str();
     out.opened = engine->openarchive();
-    out.entries = engine->entries.size();
+    out.entries = engine->entrycount();
     engine->destfolder = job.destfolder;
     if (job.beforeresume) job.beforeresume(*engine);
 

@@ -1,0 +1,45 @@
+// Reading the record back, the names of the calls and the system's texts
+// for their codes, in a file of their own: the installer carries them only
+// where something shows or logs a failure.
+#include "cmfunit/failure.h"
+
+#include "cmfunit/handles.h"
+
+namespace wren {
+
+extern thread_local tfailure lastfailurerecord;  // failure.cpp
+
+tfailure lastfailure() { return lastfailurerecord; }
+
+void clearlastfailure() { lastfailurerecord = tfailure{}; }
+
+const char* callname(tcall call) {
+    static const char* const names[] = {
+        "",
+        "CreateFile", "ReadFile", "WriteFile", "CloseHandle", "SetFilePointer", "SetFilePointerEx", "GetFileSize",
+        "GetFileSizeEx", "CreateDirectory", "RemoveDirectory", "DeleteFile", "SetFileAttributes",
+        "RegOpenKeyEx", "RegQueryValueEx", "RegDeleteKey", "RegCreateKeyEx", "RegSetValueEx",
+        "OpenSCManager", "OpenService", "QueryServiceStatus", "StartService", "ControlService", "CreateService",
+        "DeleteService",
+        "NetUserAdd", "NetUserSetInfo", "NetLocalGroupAddMembers", "NetUserDel", "LsaOpenPolicy",
+        "LookupAccountName", "LsaAddAccountRights", "SystemFunction036",
+        "CoCreateInstance", "QueryInterface", "IPersistFile::Save", "ShellExecute", "SHFileOperation",
+    };
+    static_assert(sizeof names / sizeof names[0] == static_cast<std::size_t>(tcall::shfileoperation) + 1,
+                  "one name for every call");
+    const auto index = static_cast<std::size_t>(call);
+    return index < sizeof names / sizeof names[0] ? names[index] : "";
+}
+
+std::wstring failuretext(std::uint32_t code) {
+    townedlocal<wchar_t*> text;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(text.receive()), 0, nullptr);
+    std::wstring result(text ? text.get() : L"", text ? length : 0);
+    while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' '))
+        result.pop_back();
+    return result;
+}
+
+}  // namespace wren

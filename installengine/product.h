@@ -1,0 +1,51 @@
+// What the installer knows of the product beyond its configuration record:
+// the registry keys an installation writes (and its uninstall reads), the
+// fixed names of its files, service account and folders, and how a running
+// copy of the product is found and closed. The one home of these texts.
+#pragma once
+
+#include <string>
+
+namespace wren {
+
+// Below HKEY_LOCAL_MACHINE: the product's App Paths key (also where its
+// uninstall finds everything the installation recorded) and its entry in the
+// list of installed programs.
+inline std::string apppathskey(const std::string& exename) {
+    return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exename;
+}
+inline std::string uninstallkey(const std::string& productname) {
+    return "software\\microsoft\\windows\\currentversion\\uninstall\\" + productname;
+}
+// Below HKEY_CURRENT_USER: the product's start-up entry (removed, never
+// written).
+inline std::string runkey(const std::string& exename) {
+    return "software\\microsoft\\windows\\currentversion\\run\\" + exename;
+}
+// Below HKEY_CLASSES_ROOT: the file-type class every association points to.
+constexpr const char* fileclasskey = "Orvella.QPK";
+
+// The uninstaller copy in the Windows folder.
+constexpr const char* uninstallername = "wrenui.exe";
+
+// The service that runs under the product's own local account, the account
+// and its comment.
+constexpr const char* accountservicename = "OrvellaService";
+constexpr const char* serviceaccountname = "Orvella";
+constexpr const wchar_t* serviceaccountwidename = L"Orvella";
+constexpr const wchar_t* serviceaccountcomment = L"Orvella Backup Service Account";
+
+// The maker's folder below the Start Menu's Programs folder that holds the
+// product's group.
+constexpr const wchar_t* brandfolder = L"Quenlar";
+
+// Product names beginning with this get the note about the backup product
+// on the welcome page.
+constexpr const char* glentprefix = "Glent";
+
+// Asks the running product to close: sends WM_CLOSE to the first top-level
+// window titled with the trimmed product name followed by " (", and waits
+// until that window has handled it. False when no such window exists.
+bool closerunningproduct(const std::string& productname);
+
+}  // namespace wren
