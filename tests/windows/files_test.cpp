@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "cmfunit/failure.h"
 #include "cmfunit/files.h"
 #include "cmfunit/optional.h"
 #include "cmfunit/strings.h"
@@ -150,6 +151,29 @@ TEST_P(FileHelpers, OpenReadFailsOnMissingAndUnsharedFiles) {
     CloseHandle(other);
     EXPECT_TRUE(openread(in, path(L"busy.bin")));
     fileclose(in);
+}
+
+// A file record owns its file: it closes it at the end of its scope, on a
+// successful open of another file, and only once.
+TEST_P(FileHelpers, ARecordClosesItsFileOnce) {
+    {
+        tfilehandle out;
+        ASSERT_TRUE(createwrite(out, path(L"scoped.bin")));  // shares nothing
+    }
+    tfilehandle file;
+    ASSERT_TRUE(openread(file, path(L"scoped.bin"))) << "closed at the end of its scope";
+
+    ASSERT_TRUE(createwrite(file, path(L"other.bin")));
+    tfilehandle again;
+    EXPECT_TRUE(openread(again, path(L"scoped.bin"))) << "opening another file closes the one held";
+    EXPECT_FALSE(openread(again, path(L"other.bin"))) << "the new one is held, unshared";
+
+    fileclose(file);
+    EXPECT_FALSE(file.handle.isopen());
+    EXPECT_TRUE(openread(again, path(L"other.bin")));
+    clearlastfailure();
+    fileclose(file);
+    EXPECT_EQ(lastfailure().code, 0u) << "a second close closes nothing";
 }
 
 TEST_P(FileHelpers, ReadsCountWhatArrives) {
