@@ -117,11 +117,13 @@ bool createserviceaccount(const std::string& user, const std::string& password) 
     DWORD parameter = 0;
     DWORD status = optionalfunctions.NetUserAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), &parameter);
     if (status == NERR_UserExists) {
+        failedcall(tcall::netuseradd, status);
         // The password is new with every installation: the existing account
-        // must take it, or the service could not log on.
+        // must take it, or the service could not log on (a refusal is then
+        // the failure on record).
         setaccountpassword(name, secret);
         wipewide(secret);
-        return failedcall(tcall::netuseradd, status);
+        return false;
     }
     wipewide(secret);
     if (status != 0) return failedcall(tcall::netuseradd, status);

@@ -32,6 +32,11 @@ TEST(OptionalFunctions, BindsTheSystemFunctions) {
         {"AdjustTokenPrivileges", reinterpret_cast<const void*>(f.AdjustTokenPrivileges)},
         {"LsaAddAccountRights", reinterpret_cast<const void*>(f.LsaAddAccountRights)},
         {"LsaOpenPolicy", reinterpret_cast<const void*>(f.LsaOpenPolicy)},
+        {"SetDefaultDllDirectories", reinterpret_cast<const void*>(f.SetDefaultDllDirectories)},
+        {"NetUserSetInfo", reinterpret_cast<const void*>(f.NetUserSetInfo)},
+        {"LsaClose", reinterpret_cast<const void*>(f.LsaClose)},
+        {"LsaNtStatusToWinError", reinterpret_cast<const void*>(f.LsaNtStatusToWinError)},
+        {"SystemFunction036", reinterpret_cast<const void*>(f.SystemFunction036)},
     };
     for (const auto& b : bound) EXPECT_NE(b.pointer, nullptr) << b.name;
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "cmfunit/handles.h"
+
 namespace cmfunittest {
 
 tforcedversion::tforcedversion(bool atleast50, bool atleast52) : saved_(wren::testseams) {
@@ -19,8 +21,8 @@ tsavedoptionals::~tsavedoptionals() { wren::optionalfunctions = saved_; }
 
 void removetree(const std::wstring& path) {
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (search != INVALID_HANDLE_VALUE) {
+    wren::townedsearch search(FindFirstFileW((path + L"\\*").c_str(), &data));
+    if (search) {
         do {
             std::wstring name = data.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -30,8 +32,7 @@ void removetree(const std::wstring& path) {
                 removetree(full);
             else
                 DeleteFileW(full.c_str());
-        } while (FindNextFileW(search, &data));
-        FindClose(search);
+        } while (FindNextFileW(search.get(), &data));
     }
     RemoveDirectoryW(path.c_str());
 }
@@ -46,23 +47,21 @@ std::wstring freshfolder(const std::wstring& name) {
 }
 
 std::string readwhole(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
+    wren::townedfile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return {};
     std::string bytes;
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
+    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
     return bytes;
 }
 
 void writewhole(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    wren::townedfile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD done = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-    CloseHandle(file);
+    if (file) WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
 }
 
 }  // namespace cmfunittest

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cmfunit/handles.h"
 #include "cmfunit/testseams.h"
 #include "support/cmfunit_support.h"
 #include "setupdata/setupdata.h"
@@ -117,20 +118,19 @@ void removetree(const std::wstring& path) { cmfunittest::removetree(path); }
 bool fileexists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::optional<std::vector<std::uint8_t>> readbytes(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (f == INVALID_HANDLE_VALUE) return std::nullopt;
+    wren::townedfile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    if (!f) return std::nullopt;
     LARGE_INTEGER size;
-    GetFileSizeEx(f, &size);
+    GetFileSizeEx(f.get(), &size);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(size.QuadPart));
     std::size_t done = 0;
     while (done < out.size()) {
         DWORD got = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1 << 24));
-        if (!ReadFile(f, out.data() + done, want, &got, nullptr) || got == 0) break;
+        if (!ReadFile(f.get(), out.data() + done, want, &got, nullptr) || got == 0) break;
         done += got;
     }
-    CloseHandle(f);
     if (done != out.size()) return std::nullopt;
     return out;
 }
@@ -138,24 +138,21 @@ std::optional<std::vector<std::uint8_t>> readbytes(const std::wstring& path) {
 DWORD attributesof(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
 
 std::optional<std::string> regvalue(HKEY root, const std::string& key, const std::string& name) {
-    HKEY k;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return std::nullopt;
+    wren::townedkey k;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, k.receive()) != ERROR_SUCCESS) return std::nullopt;
     char buffer[4096];
     DWORD size = sizeof buffer - 1;
     DWORD type = 0;
-    LONG r = RegQueryValueExA(k, name.empty() ? nullptr : name.c_str(), nullptr, &type,
+    LONG r = RegQueryValueExA(k.get(), name.empty() ? nullptr : name.c_str(), nullptr, &type,
                               reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(k);
     if (r != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
     buffer[size] = '\0';
     return std::string(buffer);
 }
 
 bool regkeyexists(HKEY root, const std::string& key) {
-    HKEY k;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-    RegCloseKey(k);
-    return true;
+    wren::townedkey k;
+    return RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, k.receive()) == ERROR_SUCCESS;
 }
 
 namespace {
@@ -163,31 +160,26 @@ namespace {
 // Runs a program with its output captured; nothing when it cannot start.
 std::optional<std::string> capture(const wchar_t* program, std::wstring commandline) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readend, writeend;
-    if (!CreatePipe(&readend, &writeend, &sa, 0)) return std::nullopt;
-    SetHandleInformation(readend, HANDLE_FLAG_INHERIT, 0);
+    wren::townedhandle readend, writeend;
+    if (!CreatePipe(readend.receive(), writeend.receive(), &sa, 0)) return std::nullopt;
+    SetHandleInformation(readend.get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeend;
-    si.hStdError = writeend;
+    si.hStdOutput = writeend.get();
+    si.hStdError = writeend.get();
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
     BOOL started = CreateProcessW(program, &commandline[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                   nullptr, &si, &pi);
-    CloseHandle(writeend);
-    if (!started) {
-        CloseHandle(readend);
-        return std::nullopt;
-    }
+    writeend.close();  // the child holds its own copy; reading ends when it exits
+    if (!started) return std::nullopt;
+    wren::townedhandle process(pi.hProcess), thread(pi.hThread);
     std::string out;
     char buffer[4096];
     DWORD got;
-    while (ReadFile(readend, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
-    WaitForSingleObject(pi.hProcess, 60000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    CloseHandle(readend);
+    while (ReadFile(readend.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+    WaitForSingleObject(process.get(), 60000);
     return out;
 }
 
@@ -207,13 +199,13 @@ std::optional<std::string> regquery(const std::string& rootandkey, const std::st
 }
 
 std::optional<tlink> readlink(const std::wstring& path) {
-    CoInitialize(nullptr);
+    wren::tcomscope com;
     std::optional<tlink> result;
-    IShellLinkW* link = nullptr;
+    wren::tcomptr<IShellLinkW> link;
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
-        IPersistFile* file = nullptr;
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+                                   wren::comout(link)))) {
+        wren::tcomptr<IPersistFile> file;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, wren::comout(file)))) {
             if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
                 wchar_t buffer[1024];
                 tlink l;
@@ -223,11 +215,8 @@ std::optional<tlink> readlink(const std::wstring& path) {
                 if (SUCCEEDED(link->GetWorkingDirectory(buffer, 1024))) l.workingfolder = buffer;
                 result = l;
             }
-            file->Release();
         }
-        link->Release();
     }
-    CoUninitialize();
     return result;
 }
 
@@ -272,8 +261,7 @@ std::optional<std::map<std::string, std::string>> lnkinfo(const std::wstring& pa
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(L"Z:\\bin\\sh", &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return std::nullopt;
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    wren::townedhandle process(pi.hProcess), thread(pi.hThread);  // the report file tells the end
     const DWORD start = GetTickCount();
     while (!fileexists(reportfile) && GetTickCount() - start < 30000) Sleep(20);
     auto bytes = readbytes(reportfile);
@@ -301,25 +289,24 @@ std::optional<std::map<std::string, std::string>> lnkinfo(const std::wstring& pa
 
 tservice queryservice(const std::wstring& name) {
     tservice s;
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    wren::townedservice manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) return s;
-    SC_HANDLE service = OpenServiceW(manager, name.c_str(), SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS);
+    wren::townedservice service(
+        OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
     if (service) {
         s.exists = true;
         std::vector<std::uint8_t> buffer(8192);
         DWORD needed = 0;
         auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
-        if (QueryServiceConfigW(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
+        if (QueryServiceConfigW(service.get(), config, static_cast<DWORD>(buffer.size()), &needed)) {
             s.program = config->lpBinaryPathName ? config->lpBinaryPathName : L"";
             s.starttype = config->dwStartType;
             s.servicetype = config->dwServiceType;
             s.account = config->lpServiceStartName ? config->lpServiceStartName : L"";
         }
         SERVICE_STATUS status{};
-        if (QueryServiceStatus(service, &status)) s.state = status.dwCurrentState;
-        CloseServiceHandle(service);
+        if (QueryServiceStatus(service.get(), &status)) s.state = status.dwCurrentState;
     }
-    CloseServiceHandle(manager);
     return s;
 }
 
@@ -333,16 +320,16 @@ bool waitservicestate(const std::wstring& name, DWORD state, DWORD timeoutms) {
 }
 
 void dropservice(const std::wstring& name) {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!manager) return;
-    SC_HANDLE service = OpenServiceW(manager, name.c_str(), SERVICE_ALL_ACCESS);
-    if (service) {
-        SERVICE_STATUS status;
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
-        DeleteService(service);
-        CloseServiceHandle(service);
+    {
+        wren::townedservice manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+        if (!manager) return;
+        wren::townedservice service(OpenServiceW(manager.get(), name.c_str(), SERVICE_ALL_ACCESS));
+        if (service) {
+            SERVICE_STATUS status;
+            ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+            DeleteService(service.get());
+        }
     }
-    CloseServiceHandle(manager);
     // A running service goes only once it has stopped.
     const DWORD start = GetTickCount();
     while (queryservice(name).exists && GetTickCount() - start < 15000) Sleep(50);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cmfunit/handles.h"
 #include "cmfunit/strings.h"
 #include "mainunit/uninstall.h"
 
@@ -45,13 +46,12 @@ void WINAPI servicemain(DWORD, LPWSTR* arguments) {
 
 const bool servicemode = [] {
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments && count == 3 && std::wstring(arguments[1]) == serviceswitch) {
-        SERVICE_TABLE_ENTRYW table[] = {{arguments[2], servicemain}, {nullptr, nullptr}};
+    wren::townedlocal<LPWSTR*> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
+    if (arguments && count == 3 && std::wstring(arguments.get()[1]) == serviceswitch) {
+        SERVICE_TABLE_ENTRYW table[] = {{arguments.get()[2], servicemain}, {nullptr, nullptr}};
         StartServiceCtrlDispatcherW(table);
         ExitProcess(0);
     }
-    LocalFree(arguments);
     return false;
 }();
 
@@ -179,37 +179,33 @@ void tinstallation::expectneighbours() const {
 }
 
 bool createservice(const std::string& name, bool start) {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    wren::townedservice manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!manager) return false;
     const std::wstring command = L"\"" + ownprogram() + L"\" " + serviceswitch + L" " + widen(name);
-    SC_HANDLE service = CreateServiceW(manager, widen(name).c_str(), widen(name).c_str(), SERVICE_ALL_ACCESS,
-                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                       command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    bool ok = service != nullptr;
+    wren::townedservice service(CreateServiceW(manager.get(), widen(name).c_str(), widen(name).c_str(),
+                                               SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                               SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr,
+                                               nullptr, nullptr));
+    bool ok = service.isopen();
     if (ok && start) {
-        ok = StartServiceW(service, 0, nullptr) != FALSE;
+        ok = StartServiceW(service.get(), 0, nullptr) != FALSE;
         SERVICE_STATUS status = {};
         for (int i = 0; ok && i < 200; ++i) {
-            QueryServiceStatus(service, &status);
+            QueryServiceStatus(service.get(), &status);
             if (status.dwCurrentState == SERVICE_RUNNING) break;
             Sleep(25);
         }
         ok = ok && status.dwCurrentState == SERVICE_RUNNING;
     }
-    if (service) CloseServiceHandle(service);
-    CloseServiceHandle(manager);
     return ok;
 }
 
 DWORD servicestate(const std::string& name) {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceW(manager, widen(name).c_str(), SERVICE_QUERY_STATUS);
+    wren::townedservice manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    wren::townedservice service(OpenServiceW(manager.get(), widen(name).c_str(), SERVICE_QUERY_STATUS));
     SERVICE_STATUS status = {};
-    if (service) QueryServiceStatus(service, &status);
-    const DWORD state = !service ? 0 : status.dwCurrentState ? status.dwCurrentState : SERVICE_STOPPED;
-    if (service) CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return state;
+    if (service) QueryServiceStatus(service.get(), &status);
+    return !service ? 0 : status.dwCurrentState ? status.dwCurrentState : SERVICE_STOPPED;
 }
 
 bool servicegone(const std::string& name, DWORD milliseconds) {
@@ -223,15 +219,13 @@ bool servicegone(const std::string& name, DWORD milliseconds) {
 }
 
 void removeservice(const std::string& name) {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE service = OpenServiceW(manager, widen(name).c_str(), SERVICE_ALL_ACCESS);
+    wren::townedservice manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    wren::townedservice service(OpenServiceW(manager.get(), widen(name).c_str(), SERVICE_ALL_ACCESS));
     if (service) {
         SERVICE_STATUS status = {};
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
-        DeleteService(service);
-        CloseServiceHandle(service);
+        ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+        DeleteService(service.get());
     }
-    CloseServiceHandle(manager);
 }
 
 namespace {

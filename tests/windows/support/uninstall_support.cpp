@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "cmfunit/handles.h"
+
 namespace uninstalltest {
 
 namespace {
@@ -145,27 +147,23 @@ std::wstring shellfolder(int csidl) {
 }
 
 void setvalue(HKEY root, const std::string& key, const std::string& name, const std::string& value) {
-    HKEY handle = nullptr;
-    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) != ERROR_SUCCESS)
+    wren::townedkey handle;
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, handle.receive(), nullptr) !=
+        ERROR_SUCCESS)
         return;
-    RegSetValueExA(handle, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+    RegSetValueExA(handle.get(), name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(handle);
 }
 
 bool keyexists(HKEY root, const std::string& key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    RegCloseKey(handle);
-    return true;
+    wren::townedkey handle;
+    return RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, handle.receive()) == ERROR_SUCCESS;
 }
 
 bool valueexists(HKEY root, const std::string& key, const std::string& name) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    LONG result = RegQueryValueExA(handle, name.c_str(), nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(handle);
-    return result == ERROR_SUCCESS;
+    wren::townedkey handle;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, handle.receive()) != ERROR_SUCCESS) return false;
+    return RegQueryValueExA(handle.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 void deletetree(HKEY root, const std::string& key) {
@@ -179,11 +177,10 @@ void createfolders(const std::wstring& folder) { SHCreateDirectoryExW(nullptr, f
 
 void writefile(const std::wstring& path) {
     createfolders(path.substr(0, path.find_last_of(L'\\')));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    wren::townedfile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    WriteFile(file, "test", 4, &written, nullptr);
-    CloseHandle(file);
+    if (file) WriteFile(file.get(), "test", 4, &written, nullptr);
 }
 
 void removetree(const std::wstring& folder) {
