@@ -119,7 +119,7 @@ std::wstring childtexts(HWND tree, HTREEITEM item) {
     return texts;
 }
 
-class choosedir : public ::testing::Test {
+class ChooseDir : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // As at program start: created once, hidden, kept to the end.
@@ -158,9 +158,9 @@ protected:
     static HWND owner;
 };
 
-HWND choosedir::owner = nullptr;
+HWND ChooseDir::owner = nullptr;
 
-TEST_F(choosedir, goingtoafolderselectsit) {
+TEST_F(ChooseDir, GoingToAFolderSelectsIt) {
     const std::wstring system = systemfolder();
     struct gotocase {
         std::wstring path;
@@ -182,7 +182,7 @@ TEST_F(choosedir, goingtoafolderselectsit) {
     }
 }
 
-TEST_F(choosedir, goingtoapathcollapsestherest) {
+TEST_F(ChooseDir, GoingToAPathCollapsesTheRest) {
     HWND tree = dir->directory;
     ASSERT_TRUE(dir->gotopath(systemfolder()));
     HTREEITEM system = TreeView_GetSelection(tree);
@@ -198,7 +198,7 @@ TEST_F(choosedir, goingtoapathcollapsestherest) {
     EXPECT_EQ(TreeView_GetParent(tree, computer), TreeView_GetRoot(tree));
 }
 
-TEST_F(choosedir, treeshowsthedesktopnamespace) {
+TEST_F(ChooseDir, TreeShowsTheDesktopNamespace) {
     HWND tree = dir->directory;
     HTREEITEM root = TreeView_GetRoot(tree);
     ASSERT_NE(root, nullptr);
@@ -234,7 +234,7 @@ TEST_F(choosedir, treeshowsthedesktopnamespace) {
     })) << data.iImage;
 }
 
-TEST_F(choosedir, virtualnodehasnopath) {
+TEST_F(ChooseDir, VirtualNodeHasNoPath) {
     // The desktop's computer node, by its shell name.
     ASSERT_TRUE(dir->gotopath(L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
     HWND tree = dir->directory;
@@ -243,7 +243,7 @@ TEST_F(choosedir, virtualnodehasnopath) {
     EXPECT_EQ(dir->selectedpath(), L"");
 }
 
-TEST_F(choosedir, okonavirtualnodeshowstheerrorandstaysopen) {
+TEST_F(ChooseDir, OkOnAVirtualNodeShowsTheErrorAndStaysOpen) {
     ASSERT_TRUE(dir->gotopath(L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
     std::wstring shown;
     bool stillopen = false;
@@ -264,7 +264,7 @@ TEST_F(choosedir, okonavirtualnodeshowstheerrorandstaysopen) {
     EXPECT_EQ(dir->invalidfoldertext, shown);
 }
 
-TEST_F(choosedir, buttonsandkeys) {
+TEST_F(ChooseDir, ButtonsAndKeys) {
     struct keycase {
         const char* name;
         std::function<void()> user;
@@ -306,7 +306,7 @@ TEST_F(choosedir, buttonsandkeys) {
     }
 }
 
-TEST_F(choosedir, formlookandlayout) {
+TEST_F(ChooseDir, FormLookAndLayout) {
     HWND form = dir->handle();
     wchar_t title[64] = {};
     GetWindowTextW(form, title, 64);
@@ -343,7 +343,7 @@ TEST_F(choosedir, formlookandlayout) {
     EXPECT_TRUE(GetWindowLongPtrW(dir->ok, GWL_STYLE) & BS_DEFPUSHBUTTON);
 }
 
-TEST_F(choosedir, showncentredoveritsowner) {
+TEST_F(ChooseDir, ShownCentredOverItsOwner) {
     RECT shown{};
     bool ownerdisabled = false;
     runmodal([&] {
@@ -400,7 +400,7 @@ void dropfile(IDropTarget* target, const std::wstring& file, POINTL point) {
     data->Release();
 }
 
-TEST_F(choosedir, droppingafileonanodemovesitthere) {
+TEST_F(ChooseDir, DroppingAFileOnANodeMovesItThere) {
     scratchfolder scratch;
     const std::wstring into = scratch.path + L"\\into";
     ASSERT_TRUE(CreateDirectoryW(into.c_str(), nullptr));
@@ -445,7 +445,7 @@ TEST_F(choosedir, droppingafileonanodemovesitthere) {
     }));
 }
 
-TEST_F(choosedir, followsfoldersmadeandremoved) {
+TEST_F(ChooseDir, FollowsFoldersMadeAndRemoved) {
     scratchfolder scratch;
     HWND tree = dir->directory;
     ASSERT_TRUE(dir->gotopath(scratch.path));
@@ -466,7 +466,7 @@ TEST_F(choosedir, followsfoldersmadeandremoved) {
     })) << narrow(childtexts(tree, folder));
 }
 
-TEST_F(choosedir, renamesanodeinplace) {
+TEST_F(ChooseDir, RenamesANodeInPlace) {
     scratchfolder scratch;
     ASSERT_TRUE(CreateDirectoryW((scratch.path + L"\\before").c_str(), nullptr));
     ASSERT_TRUE(dir->gotopath(scratch.path + L"\\before"));
@@ -525,7 +525,7 @@ std::vector<std::pair<std::wstring, std::wstring>> shellmenu(const std::wstring&
     return entries;
 }
 
-TEST_F(choosedir, contextmenuistheshellswithoutcreateshortcut) {
+TEST_F(ChooseDir, ContextMenuIsTheShellsWithoutCreateShortcut) {
     scratchfolder scratch;
     ASSERT_TRUE(dir->gotopath(scratch.path));
     std::vector<std::wstring> shown;
