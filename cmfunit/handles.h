@@ -57,7 +57,8 @@ public:
         return handle;
     }
     // Where a call that opens a handle stores it (an out argument); the
-    // handle held before is closed first.
+    // handle held before is closed first. When the call fails, detach what
+    // it may have left there.
     type* receive() noexcept {
         close();
         return &handle_;

@@ -10,7 +10,9 @@ namespace {
 
 bool openkey(townedkey& k, HKEY root, const std::string& key, REGSAM access) {
     const LONG status = RegOpenKeyExA(root, key.c_str(), 0, access, k.receive());
-    return status == ERROR_SUCCESS || failedcall(tcall::regopenkeyex, status);
+    if (status == ERROR_SUCCESS) return true;
+    k.detach();  // a refused open leaves nothing to close
+    return failedcall(tcall::regopenkeyex, status);
 }
 
 bool istext(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }

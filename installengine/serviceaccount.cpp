@@ -143,8 +143,10 @@ bool grantlogonrights(const std::string& user) {
     LSA_UNICODE_STRING system{0, 256, nullptr};
     LSA_OBJECT_ATTRIBUTES attributes{};
     townedpolicy policy;
-    if (!lsacall(f.LsaOpenPolicy(&system, &attributes, POLICY_ALL_ACCESS, policy.receive()), tcall::lsaopenpolicy))
+    if (!lsacall(f.LsaOpenPolicy(&system, &attributes, POLICY_ALL_ACCESS, policy.receive()), tcall::lsaopenpolicy)) {
+        policy.detach();  // a refused open leaves nothing to close
         return false;
+    }
 
     BYTE sid[128];
     DWORD sidsize = sizeof sid;
