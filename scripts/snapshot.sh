@@ -84,8 +84,6 @@ wren_snapshot_diff() {
 wren_snapshot_unexpected() {
   local diff=$1
   shift
-  # No pattern allows nothing (an empty pattern list would allow everything).
-  if [ $# = 0 ]; then cat "$diff"; return; fi
   grep -v -x -E -f <(printf '%s\n' "$@") "$diff" || true
 }
 
