@@ -6,7 +6,8 @@
 //       dir = new Tdir;  dir->FormCreate();          // hidden until shown
 //   from the wizard's Change... button:
 //       dir->gotopath(installfolder);
-//       if (dir->showmodal(wizardwindow)) installfolder = dir->selectedpath();
+//       if (dir->showmodal(wizardwindow) == wren::tmodalresult::ok)
+//           installfolder = dir->selectedpath();
 #pragma once
 
 #include <windows.h>
@@ -14,24 +15,24 @@
 #include <string>
 
 #include "choosedir/shelltree.h"
+#include "winkit/forms.h"
 
-class Tdir {
+class Tdir : public wren::tform {
 public:
     Tdir() = default;
-    ~Tdir();
-    Tdir(const Tdir&) = delete;
-    Tdir& operator=(const Tdir&) = delete;
+    ~Tdir() override;
 
-    // Creates the hidden window with its controls, sets invalidfoldertext
+    // Creates the hidden dialog with its controls, sets invalidfoldertext
     // and runs the layout once. Initialises COM (apartment) on the calling
     // thread when nobody has yet.
     void FormCreate();
     // The layout of Panel1's three controls.
     void FormResize();
-    // OK: closes with the result OK when a file-system folder is selected,
-    // otherwise shows invalidfoldertext and stays open.
+    // OK: the button has set the result OK; without a file-system folder
+    // selected this shows invalidfoldertext and takes the result back, so
+    // the chooser stays open.
     void okClick();
-    // Cancel: closes with the result Cancel.
+    // Cancel: closes with the result cancel.
     void cancelClick();
 
     // Collapses the tree, then expands it down to path and selects it. A
@@ -41,36 +42,23 @@ public:
     // The file-system path of the selected node; empty with no selection
     // or a virtual node (the desktop's computer or network node).
     std::wstring selectedpath() const;
-    // Shows the chooser modally over owner (centred over it, owner disabled)
-    // and hides it again; true when it was closed with OK.
-    bool showmodal(HWND owner);
-
-    // The top-level window; nullptr before FormCreate.
-    HWND handle() const { return window; }
 
     std::wstring invalidfoldertext;
 
     // Controls, named as on the form.
-    HWND Panel1 = nullptr;
+    wren::tpanel Panel1;
     HWND directory = nullptr;  // the shell tree (tshelltree below drives it)
-    HWND ok = nullptr;
-    HWND cancel = nullptr;
+    wren::tbutton ok;
+    wren::tbutton cancel;
 
     // Control ids (children of Panel1).
-    enum : int { okid = IDOK, cancelid = 1001, directoryid = 1002 };
+    enum : int { okid = IDOK, panelid = 1000, cancelid = 1001, directoryid = 1002 };
+
+protected:
+    void onresize() override { FormResize(); }
+    bool onmessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
 
 private:
-    static LRESULT CALLBACK formproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-    static LRESULT CALLBACK panelproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-    LRESULT handlemessage(UINT message, WPARAM wparam, LPARAM lparam);
-    void createcontrols();
-    void closemodal(int result);
-
-    enum class modal { none, running, ok, cancel };
-
-    HWND window = nullptr;
-    HFONT font = nullptr;
-    modal modalresult = modal::none;
     wren::tshelltree tree;
 };
 

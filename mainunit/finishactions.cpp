@@ -26,7 +26,7 @@ void Triform::bundlelinkClick() {
 void Triform::changeClick() {
     if (!dir) return;
     dir->gotopath(installfolder);
-    if (!dir->showmodal(handle())) return;
+    if (dir->showmodal(handle()) != tmodalresult::ok) return;
     installfolder = dir->selectedpath();
     // The main record's default folder, whichever product is selected.
     std::u16string sub = arraytext(config.defaultfolder);

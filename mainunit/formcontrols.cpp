@@ -45,10 +45,8 @@ void Triform::createcontrols() {
     createwindow(L"Wrenlow", formwidth, formheight);
     HINSTANCE module = GetModuleHandleW(nullptr);
     sidepicture.load(module, WREN_SIDEPICTURE);
-    linkfont = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2");
-    tahomafont = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    linkfont.create(formfontface, FW_NORMAL, true);
+    tahomafont.create(L"Tahoma");
 
     mainback.setbounds(0, 0, clientwidth(), clientheight());
     mainback.create(*this, handle());

@@ -27,10 +27,7 @@ Triform::Triform() {
     FormCreate();
 }
 
-Triform::~Triform() {
-    if (linkfont) DeleteObject(linkfont);
-    if (tahomafont) DeleteObject(tahomafont);
-}
+Triform::~Triform() = default;
 
 void Triform::FormCreate() {
     startupfailed = false;

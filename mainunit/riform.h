@@ -127,8 +127,8 @@ private:
 
     tengineport engineport{*this};
     wren::tpicture sidepicture;
-    HFONT linkfont = nullptr;
-    HFONT tahomafont = nullptr;
+    wren::tfont linkfont;
+    wren::tfont tahomafont;
     bool cancelquestionopen = false;   // a completion arriving now waits
     bool completionpending = false;
     bool cancelled = false;

@@ -56,45 +56,27 @@ say "wrenpack build sample/sample.toml --stub $stub -o out/setup.exe"
 say "wrenpack info out/setup.exe"
 "$wrenpack" info out/setup.exe
 
-# --- with a display: the wizard for the person at the keyboard -------------
-display_usable() {
-  [ -n "${DISPLAY:-}" ] && [ "${WREN_FORCE_XVFB:-0}" != 1 ] && xwd -root -silent >/dev/null 2>&1
-}
-
 source scripts/wine-env.sh
-# winemenubuilder would turn the shortcuts into menu entries of the Linux
-# desktop, outside the prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+source scripts/snapshot.sh
 wine=$WREN_WINE
 
-if [ $walk = 0 ] && display_usable; then
+# --- with a display: the wizard for the person at the keyboard -------------
+if [ $walk = 0 ] && [ "${WREN_FORCE_XVFB:-0}" != 1 ] && wren_display_answers; then
   trap wren_wine_stop EXIT
   wren_wine_start
   say "running out/setup.exe on $DISPLAY: the wizard is yours (prefix $WINEPREFIX)"
-  "$wine" "$(echo "Z:$root/out/setup.exe" | tr / '\\')" || true
+  "$wine" "$(wren_windowspath "$root/out/setup.exe")" || true
   wineserver -w
   echo "demo: the wizard has ended; the prefix is removed now"
   exit 0
 fi
 
 # --- without one: walked through install and uninstall --------------------
-if [ -n "${DISPLAY:-}" ] && ! xwd -root -silent >/dev/null 2>&1; then
-  export WREN_FORCE_XVFB=1   # DISPLAY names a display that does not answer
-fi
 # Always a fresh prefix of our own: the snapshots must see only this run.
-unset WINEPREFIX
 trap wren_wine_stop EXIT
 wren_wine_start
 prefix=$WINEPREFIX
-# The profile's Desktop, Documents, ... are links into the Linux home folder;
-# make them folders of the prefix so the shortcuts stay inside it.
-find "$prefix/drive_c/users" -mindepth 2 -maxdepth 2 -type l | while read -r link; do
-  rm "$link" && mkdir "$link"
-done
-# One server session for the whole run, so Wine registers the display devices
-# once (see scripts/snapshot-noise.txt).
-wineserver -p
-user=$(basename "$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -print -quit)")
+user=$(wren_prefix_user)
 work=$root/out/demo
 shots=$root/out/screenshots
 rm -rf "$work" "$shots"
@@ -105,12 +87,11 @@ check() {  # description, command...
   local what=$1; shift
   if "$@" >/dev/null 2>&1; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
 }
-windowspath() { echo "Z:${1//\//\\}"; }
 regvalue() {  # key, value name (empty: default value); prints the data
-  local out="" attempt
+  local out=""
   # reg.exe now and then starts but answers nothing on a loaded machine:
   # ask again before calling a value missing.
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     if [ -n "$2" ]; then out=$("$wine" reg query "$1" /v "$2" 2>/dev/null || true)
     else out=$("$wine" reg query "$1" /ve 2>/dev/null || true); fi
     if grep -q REG_ <<< "$out"; then break; fi
@@ -121,52 +102,20 @@ regvalue() {  # key, value name (empty: default value); prints the data
 regequals() { [ "$(regvalue "$1" "$2")" = "$3" ]; }
 regpresent() { [ -n "$(regvalue "$1" "$2")" ]; }
 
-# One snapshot into $1.{registry,files}: HKLM, HKCU and HKCR exported with
-# Wine's regedit (services are keys there too) and every file under drive_c.
-snapshot() {
-  local name=$1 hive
-  : > "$name.registry"
-  for hive in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER HKEY_CLASSES_ROOT; do
-    "$wine" regedit /E "$(windowspath "$name.$hive.reg")" "$hive"
-    python3 tests/roundtrip/registry.py "$hive" "$name.$hive.reg" >> "$name.registry"
-    rm -f "$name.$hive.reg"
-  done
-  LC_ALL=C sort -o "$name.registry" "$name.registry"
-  (cd "$prefix/drive_c" &&
-    find . -mindepth 1 \( -type f -printf 'file %s %P\n' \) -o \( -type d -printf 'folder %P\n' \) \
-      -o \( -type l -printf 'link %P -> %l\n' \)) | LC_ALL=C sort > "$name.files"
-}
-difference() {  # before, after: "+ " only after, "- " only before, Wine's noise dropped
-  local kind
-  for kind in registry files; do
-    LC_ALL=C comm -3 "$1.$kind" "$2.$kind" | sed -e 's/^\t/+ /' -e 't' -e 's/^/- /' |
-      sed "s/^/$kind /" | grep -v -E -f <(grep -v -E '^(#|$)' scripts/snapshot-noise.txt) || true
-  done
-}
-
 # Wine registers the display devices when the session's first window opens,
 # and gui-shots.sh turns Wine's own window frames off: both before the first
 # snapshot, so that neither shows as a change of the product's.
-cat > "$work/display.c" <<'EOT'
-#include <windows.h>
-int WINAPI WinMain(HINSTANCE i, HINSTANCE p, LPSTR c, int s) {
-    HWND w = CreateWindowA("STATIC", "display", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, i, 0);
-    (void)p; (void)c; (void)s;
-    if (w) DestroyWindow(w);
-    return w ? 0 : 1;
-}
-EOT
-x86_64-w64-mingw32-gcc -O1 -mwindows -o "$work/display.exe" "$work/display.c"
-"$wine" "$work/display.exe"
+wren_snapshot_prepare
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 
 say "snapshot of the fresh system (prefix $prefix, display $DISPLAY)"
-snapshot "$work/before"
-echo "   $(wc -l < "$work/before.registry") registry lines, $(wc -l < "$work/before.files") files and folders"
+wren_snapshot "$work/before"
+echo "   $(wc -l < "$work/before/registry") registry lines, $(wc -l < "$work/before/files") files and folders," \
+  "$(wc -l < "$work/before/services") services"
 
 say "installing through the wizard (wrenwalk), Run ticked on the last page"
 walk_status=0
-bash scripts/gui-shots.sh "$shots" "$wine" "$wrenwalk" install "$(windowspath "$root/out/setup.exe")" "" ||
+bash scripts/gui-shots.sh "$shots" "$wine" "$wrenwalk" install "$(wren_windowspath "$root/out/setup.exe")" "" ||
   walk_status=$?
 check "the wizard walked from welcome to finish" test $walk_status = 0
 
@@ -237,17 +186,17 @@ fi
 check "the uninstaller walked from welcome to finish, settings deleted" test $walk_status = 0
 
 say "comparing the system with the snapshot before installing"
-snapshot "$work/after"
-difference "$work/before" "$work/after" > "$work/after.diff"
+wren_snapshot "$work/after"
+wren_snapshot_diff "$work/before" "$work/after" > "$work/after.diff"
 sed 's/^/   /' "$work/after.diff"
-expected_left="files \\+ file [0-9]+ windows/wrenui.exe"
+expected_left='files \+ file [0-9]+ windows/wrenui\.exe'
 check "windows/wrenui.exe is all that is left" \
-  test -z "$(grep -v -x -E "$expected_left" "$work/after.diff" || true)"
-check "the uninstaller copy is there" grep -q -x -E "$expected_left" "$work/after.diff"
+  test -z "$(wren_snapshot_unexpected "$work/after.diff" "$expected_left")"
+check "the uninstaller copy is there" test -z "$(wren_snapshot_missing "$work/after.diff" "$expected_left")"
 
 say "screenshots in out/screenshots/"
-ls "$shots" | sed 's/^/   /'
-check "a screenshot of every page" test "$(ls "$shots"/*.png 2>/dev/null | wc -l)" -ge 7
+find "$shots" -mindepth 1 -maxdepth 1 -printf '   %f\n' | LC_ALL=C sort
+check "a screenshot of every page" test "$(find "$shots" -maxdepth 1 -name '*.png' | wc -l)" -ge 7
 
 echo
 if [ $failures = 0 ]; then

@@ -29,12 +29,12 @@ build/fuzz/fuzz/makeseeds build/fuzz/seeds
 for target in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$target
   mkdir -p "$corpus"
-  seeds=build/fuzz/seeds/$target
-  [ -d "$seeds" ] || seeds=
+  seeds=()
+  [ -d "build/fuzz/seeds/$target" ] && seeds=("build/fuzz/seeds/$target")
   maxlen=70000
   [ "$target" = archive_fuzz ] && maxlen=65536
   echo "== $target for ${seconds}s"
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  build/fuzz/fuzz/$target "$corpus" $seeds -max_total_time="$seconds" -max_len=$maxlen \
-    -artifact_prefix=build/fuzz/crashes/$target- -print_final_stats=1 2>&1 | tail -n 25
+  "build/fuzz/fuzz/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -max_len=$maxlen \
+    -artifact_prefix="build/fuzz/crashes/$target-" -print_final_stats=1 2>&1 | tail -n 25
 done

@@ -18,6 +18,7 @@ HINSTANCE instance() { return GetModuleHandleW(nullptr); }
 void tcontrol::createwindow(tform& form, HWND parent, const wchar_t* windowclass, const std::wstring& caption,
                             DWORD style, DWORD exstyle, HFONT font) {
     if (id == 0) id = nextcontrolid++;
+    parentform = &form;
     handle = CreateWindowExW(exstyle, windowclass, caption.c_str(), style | WS_CHILD | WS_CLIPSIBLINGS, left, top,
                              width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance(),
                              &form);
@@ -115,7 +116,15 @@ void tlabel::adjustsize() {
 // Buttons.
 
 void tbutton::create(tform& form, HWND parent, const std::wstring& caption) {
-    createwindow(form, parent, L"BUTTON", caption, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, form.font);
+    const DWORD kind = isdefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    createwindow(form, parent, L"BUTTON", caption, kind | WS_TABSTOP | WS_VISIBLE, 0, form.font);
+    if (isdefault) form.defaultbutton = this;
+}
+
+void tbutton::command(WORD code) {
+    if (code == BN_CLICKED && modalresult != tmodalresult::none && parentform)
+        parentform->modalresult = modalresult;
+    tcontrol::command(code);
 }
 
 void tcheckbox::create(tform& form, HWND parent, const std::wstring& caption) {

@@ -11,6 +11,9 @@ namespace wren {
 
 class tform;
 
+// How a form's modal run ended (tform::showmodal); none while it runs.
+enum class tmodalresult { none, ok, cancel };
+
 // One child window. The bounds are kept here as well as in the window, so a
 // layout reads back what it set even while the control is hidden.
 class tcontrol {
@@ -45,6 +48,8 @@ protected:
     virtual void boundschanged() {}
     void createwindow(tform& form, HWND parent, const wchar_t* windowclass, const std::wstring& caption,
                       DWORD style, DWORD exstyle, HFONT font);
+
+    tform* parentform = nullptr;  // set by createwindow
 };
 
 // A static text. Without a fixed size it sizes itself to its text (one line,
@@ -73,7 +78,14 @@ private:
 
 class tbutton : public tcontrol {
 public:
+    // Set before create: the form's default button, which Enter presses.
+    bool isdefault = false;
+    // What a click sets as the form's modal result before onclick runs
+    // (which may set it back to none).
+    tmodalresult modalresult = tmodalresult::none;
+
     void create(tform& form, HWND parent, const std::wstring& caption);
+    void command(WORD code) override;
 };
 
 class tcheckbox : public tcontrol {

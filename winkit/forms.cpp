@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "winkit/windowclass.h"
+
 namespace wren {
 namespace {
 
@@ -42,20 +44,35 @@ LRESULT CALLBACK imageproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-void registerclasses() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+// Centred over owner, or over the work area without a visible owner, and
+// kept inside the owner's monitor.
+void centreover(HWND window, HWND owner) {
+    RECT own{};
+    RECT self{};
+    GetWindowRect(window, &self);
+    HMONITOR monitor = MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    GetMonitorInfoW(monitor, &screen);
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner))
+        GetWindowRect(owner, &own);
+    else
+        own = screen.rcWork;
+    const int width = self.right - self.left;
+    const int height = self.bottom - self.top;
+    int left = own.left + (own.right - own.left - width) / 2;
+    int top = own.top + (own.bottom - own.top - height) / 2;
+    if (left + width > screen.rcWork.right) left = screen.rcWork.right - width;
+    if (top + height > screen.rcWork.bottom) top = screen.rcWork.bottom - height;
+    if (left < screen.rcWork.left) left = screen.rcWork.left;
+    if (top < screen.rcWork.top) top = screen.rcWork.top;
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
-    WNDCLASSEXW windowclass{};
-    windowclass.cbSize = sizeof windowclass;
-    windowclass.hInstance = instance();
-    windowclass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowclass.lpfnWndProc = imageproc;
-    windowclass.lpszClassName = imageclassname;
-    RegisterClassExW(&windowclass);
+// What a click of button tells its parent; the focus stays where it is.
+void pressbutton(HWND button) {
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetWindowLongPtrW(button, GWLP_ID), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
 }
 
 }  // namespace
@@ -80,51 +97,55 @@ void tform::destroy() {
         DestroyWindow(window);
         window = nullptr;
     }
-    if (font) DeleteObject(font);
-    if (boldfont) DeleteObject(boldfont);
-    font = boldfont = nullptr;
 }
 
-void tform::createwindow(const std::wstring& text, int width, int height) {
-    registerclasses();
-    static bool ownclasses = false;
-    if (!ownclasses) {
-        ownclasses = true;
-        WNDCLASSEXW windowclass{};
-        windowclass.cbSize = sizeof windowclass;
-        windowclass.hInstance = instance();
-        windowclass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-        windowclass.lpfnWndProc = windowproc;
-        windowclass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowclass.lpszClassName = containerclassname;
-        RegisterClassExW(&windowclass);
-        windowclass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        windowclass.lpszClassName = pageclassname;
-        RegisterClassExW(&windowclass);
-        windowclass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowclass.hIcon = LoadIconW(instance(), MAKEINTRESOURCEW(1));
-        windowclass.lpszClassName = formclassname;
-        RegisterClassExW(&windowclass);
-    }
+void tform::createwindow(const wchar_t* text, int width, int height, const wchar_t* dialogclass) {
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    registerwindowclass(imageclassname, imageproc);
+    registerwindowclass(containerclassname, windowproc, COLOR_BTNFACE);
+    registerwindowclass(pageclassname, windowproc, COLOR_WINDOW);
+    dialog = dialogclass != nullptr;
+    // The main window carries the program's icon; a dialog shows none.
+    const wchar_t* windowclass = dialog ? dialogclass : formclassname;
+    registerwindowclass(windowclass, windowproc, COLOR_BTNFACE,
+                        dialog ? nullptr : LoadIconW(instance(), MAKEINTRESOURCEW(1)));
 
-    font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2");
-    boldfont = CreateFontW(-11, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg 2");
+    font.create(formfontface);
+    boldfont.create(formfontface, FW_BOLD);
 
-    // Dialog border, a caption, and no system menu: no title-bar buttons.
+    // Dialog border and a caption: the main window without a system menu,
+    // so without title-bar buttons; a dialog with its close box.
     DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
-    DWORD exstyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+    DWORD exstyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    if (dialog) {
+        style |= WS_SYSMENU | DS_MODALFRAME;
+        exstyle |= WS_EX_WINDOWEDGE;
+    } else {
+        exstyle |= WS_EX_APPWINDOW;
+    }
     RECT outer{0, 0, width, height};
     AdjustWindowRectEx(&outer, style, FALSE, exstyle);
     int outerwidth = outer.right - outer.left;
     int outerheight = outer.bottom - outer.top;
-    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int x = work.left + (work.right - work.left - outerwidth) / 2;
-    int y = work.top + (work.bottom - work.top - outerheight) / 2;
-    window = CreateWindowExW(exstyle, formclassname, text.c_str(), style, x, y, outerwidth, outerheight, nullptr,
-                             nullptr, instance(), this);
+    // The main window is centred on the screen now, a dialog over its
+    // owner whenever it is shown.
+    int x = CW_USEDEFAULT;
+    int y = CW_USEDEFAULT;
+    if (!dialog) {
+        RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        x = work.left + (work.right - work.left - outerwidth) / 2;
+        y = work.top + (work.bottom - work.top - outerheight) / 2;
+    }
+    window = CreateWindowExW(exstyle, windowclass, text, style, x, y, outerwidth, outerheight, nullptr, nullptr,
+                             instance(), this);
+    if (!window || !dialog) return;
+    // Only Move and Close stay on the system menu of a fixed-size dialog.
+    if (HMENU system = GetSystemMenu(window, FALSE)) {
+        for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
+            DeleteMenu(system, command, MF_BYCOMMAND);
+    }
 }
 
 void tform::setcaption(const std::wstring& text) {
@@ -167,6 +188,10 @@ void tform::show() {
 }
 
 void tform::close() {
+    if (dialog) {
+        modalresult = tmodalresult::cancel;
+        return;
+    }
     if (busy) {
         closepending = true;
         return;
@@ -182,18 +207,34 @@ void tform::setbusy(bool value) {
     }
 }
 
-bool tform::onmessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+tmodalresult tform::showmodal(HWND owner) {
+    if (!window || modalrunning) return tmodalresult::none;
+    SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    centreover(window, owner);
+    const bool ownerenabled = owner && IsWindowEnabled(owner);
+    if (ownerenabled) EnableWindow(owner, FALSE);
+    modalresult = tmodalresult::none;
+    modalrunning = true;
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE)) SetFocus(first);
 
-int tform::run() {
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-        if (root && IsDialogMessageW(root, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    const int exitcode = loop(this);
+    if (modalresult == tmodalresult::none) {
+        // The quit message ended the run; the outer loop gets it again.
+        PostQuitMessage(exitcode);
+        modalresult = tmodalresult::cancel;
     }
-    return static_cast<int>(message.wParam);
+
+    // Re-enable the owner first, so activation returns to it.
+    modalrunning = false;
+    if (ownerenabled) EnableWindow(owner, TRUE);
+    ShowWindow(window, SW_HIDE);
+    if (owner) SetActiveWindow(owner);
+    return modalresult;
 }
+
+bool tform::onmessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 void tform::processmessages() {
     MSG message;
@@ -202,11 +243,50 @@ void tform::processmessages() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-        if (root && IsDialogMessageW(root, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        dispatch(message);
     }
+}
+
+int tform::loop(const tform* modal) {
+    MSG message{};
+    while (!modal || modal->modalresult == tmodalresult::none) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(message.wParam);
+        if (got < 0) return 0;
+        dispatch(message);
+    }
+    return 0;
+}
+
+void tform::dispatch(MSG& message) {
+    // A form or container of this layer.
+    auto ours = [](HWND window) {
+        return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == windowproc;
+    };
+    HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    // The form whose window is root, if it is one of ours.
+    tform* form = nullptr;
+    if (root && ours(root)) form = reinterpret_cast<tform*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+    // The editor of a control's part (a tree node's name) is a window inside
+    // that control: Enter, Escape and Tab are the editor's.
+    if (!form || message.hwnd == root || ours(GetParent(message.hwnd))) {
+        // With a default button, Enter presses the focused push button or
+        // else the default one, as in dialogs; a control that wants Enter
+        // keeps it.
+        if (form && form->defaultbutton && message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+            const LRESULT code =
+                SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
+            if (!(code & DLGC_WANTMESSAGE)) {
+                HWND button = (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) ? message.hwnd
+                                                                                   : form->defaultbutton->handle;
+                if (IsWindowEnabled(button)) pressbutton(button);
+                return;
+            }
+        }
+        if (root && IsDialogMessageW(root, &message)) return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
 }
 
 // The procedure of the form and its containers. Each keeps its form in
@@ -291,9 +371,13 @@ LRESULT tform::handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         default:
             break;
     }
-    if (hwnd == window) {
+    // The form's own messages, and what controls on its containers tell
+    // their parent about themselves, are the form's to handle.
+    if (hwnd == window || message == WM_NOTIFY || message == WM_CONTEXTMENU) {
         LRESULT result = 0;
         if (onmessage(message, wparam, lparam, result)) return result;
+    }
+    if (hwnd == window) {
         switch (message) {
             case WM_CLOSE:
                 onclose();
@@ -302,8 +386,11 @@ LRESULT tform::handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
                 onresize();
                 return 0;
             case WM_DESTROY:
-                if (mainform) PostQuitMessage(0);
+                if (!dialog) PostQuitMessage(0);
                 return 0;
+            case DM_GETDEFID:
+                if (defaultbutton) return MAKELRESULT(defaultbutton->id, DC_HASDEFID);
+                break;
             default:
                 break;
         }

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "winkit/windowclass.h"
+
 namespace wren {
 
 namespace {
@@ -14,28 +16,16 @@ struct tsynccall {
     std::exception_ptr error;
 };
 
-void registersyncclass() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpszClassName = syncclassname;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpfnWndProc = DefWindowProcW;
-    RegisterClassExW(&wc);  // fails harmlessly when already registered
-}
-
 }  // namespace
 
 tthread::tthread() {
     guithreadid_ = GetCurrentThreadId();
     resumeevent_.attach(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-    registersyncclass();
+    registerwindowclass(syncclassname, &tthread::syncwindowproc);
     // A message-only window: never shown, but served by every message loop
     // of this thread.
     syncwindow_ = CreateWindowExW(0, syncclassname, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
-    if (syncwindow_) {
-        SetWindowLongPtrW(syncwindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&tthread::syncwindowproc));
-    }
 }
 
 tthread::~tthread() {

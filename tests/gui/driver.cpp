@@ -163,6 +163,27 @@ bool twizard::type(int id, const std::wstring& value) {
     return waitfor([&] { return windowtext(child) == value; }, 10000);
 }
 
+HWND twizard::focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!window || !GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+bool twizard::presskey(UINT key) {
+    HWND target = focus();
+    if (!target) return false;
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    return PostMessageW(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001)) != 0;
+}
+
+bool twizard::pressalt(wchar_t letter) {
+    HWND target = focus();
+    if (!target) return false;
+    // Bit 29 of the key data: Alt is down.
+    return PostMessageW(target, WM_SYSCHAR, letter, 0x20000001) != 0;
+}
+
 std::vector<tdialog> twizard::dialogs() const {
     std::vector<tdialog> result;
     for (HWND box : toplevel(process.dwProcessId, L"#32770")) {

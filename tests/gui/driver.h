@@ -53,6 +53,14 @@ public:
     bool clicklabel(int id);
     // Replaces the text of an edit by typing: select all, then characters.
     bool type(int id, const std::wstring& value);
+    // The window with the keyboard focus in the wizard's GUI thread (a
+    // control of the wizard or of a window over it).
+    HWND focus() const;
+    // Presses key (VK_TAB, VK_RETURN, ...) on the focused window, as the
+    // keyboard does.
+    bool presskey(UINT key);
+    // Presses Alt with letter on the focused window: a mnemonic.
+    bool pressalt(wchar_t letter);
 
     // Waits until condition is true; false on time-out.
     template <typename F>

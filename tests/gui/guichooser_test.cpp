@@ -104,6 +104,19 @@ TEST(GuiChooser, ChangeThenCancelTheWizard) {
     ASSERT_TRUE(wizard.click(formid::next));
     ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
     EXPECT_EQ(wizard.text(formid::installpath), L"C:\\Program Files\\Wrenlow Chooser");
+
+    // The keyboard: Tab goes round the page and the buttons in order; Alt
+    // with a button's underlined letter presses it.
+    auto focused = [&] { return GetDlgCtrlID(wizard.focus()); };
+    ASSERT_TRUE(wizard.waitfor([&] { return focused() == formid::next; }));
+    for (int expected : {formid::cancel, formid::installpath, formid::change, formid::back, formid::next}) {
+        ASSERT_TRUE(wizard.presskey(VK_TAB));
+        EXPECT_TRUE(wizard.waitfor([&] { return focused() == expected; }, 5000)) << expected;
+    }
+    ASSERT_TRUE(wizard.pressalt(L'b'));
+    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "welcome"; }));
+    ASSERT_TRUE(wizard.pressalt(L'n'));
+    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
     ASSERT_TRUE(wizard.type(formid::installpath, L"C:\\typed"));
 
     // OK on the drive of the Program Files folder.
@@ -113,6 +126,33 @@ TEST(GuiChooser, ChangeThenCancelTheWizard) {
     ASSERT_TRUE(chooser.tree);
     EXPECT_EQ(guidriver::windowtext(chooser.window), L"Select Folder");
     wizard.snapshot(L"install-3-select-folder");
+    // The wizard is the program's window on the taskbar, without title-bar
+    // buttons; the chooser is a dialog over it with only its close box.
+    struct framecase {
+        const char* name;
+        HWND window;
+        bool closebox;
+        bool taskbar;
+    } frames[] = {
+        {"wizard", wizard.form(), false, true},
+        {"chooser", chooser.window, true, false},
+    };
+    for (const framecase& frame : frames) {
+        SCOPED_TRACE(frame.name);
+        const LONG style = GetWindowLongW(frame.window, GWL_STYLE);
+        EXPECT_EQ((style & WS_SYSMENU) != 0, frame.closebox);
+        EXPECT_EQ((GetWindowLongW(frame.window, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0, frame.taskbar);
+        EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+        EXPECT_TRUE(style & WS_CAPTION);
+    }
+    EXPECT_EQ(GetWindow(chooser.window, GW_OWNER), wizard.form());
+    // The chooser opens with the focus on the tree; Tab goes round the tree
+    // and its buttons.
+    ASSERT_TRUE(wizard.waitfor([&] { return wizard.focus() == chooser.tree; }));
+    for (int expected : {IDOK, cancelid, treeid}) {
+        ASSERT_TRUE(wizard.presskey(VK_TAB));
+        EXPECT_TRUE(wizard.waitfor([&] { return focused() == expected; }, 5000)) << expected;
+    }
     ASSERT_TRUE(selectparent(chooser.tree));
     pressbutton(childbyid(chooser.window, IDOK));
     ASSERT_TRUE(wizard.waitfor([&] { return !IsWindowVisible(chooser.window); }));

@@ -23,9 +23,6 @@ done
 
 work=$(mktemp -d /tmp/wrenlow-signed.XXXXXX)
 source scripts/wine-env.sh
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-if [ -n "${DISPLAY:-}" ] && ! xwd -root -silent >/dev/null 2>&1; then export WREN_FORCE_XVFB=1; fi
-unset WINEPREFIX
 trap 'wren_wine_stop; rm -rf "$work"' EXIT
 wren_wine_start
 wine=$WREN_WINE
@@ -48,7 +45,7 @@ check "wrenpack verify reads the signed file" "$wrenpack" verify "$work/setup-si
 "$wrenpack" info "$work/setup-signed.exe" | grep -i certtable | sed 's/^/   /'
 
 echo "== installing the signed file through the wizard"
-check "wrenwalk install" "$wine" "$wrenwalk" install "Z:${work//\//\\}\\setup-signed.exe" "" --no-launch
+check "wrenwalk install" "$wine" "$wrenwalk" install "$(wren_windowspath "$work/setup-signed.exe")" "" --no-launch
 dest="$WINEPREFIX/drive_c/Program Files/Wrenlow Sample"
 check "installed: wrensample.exe" test -f "$dest/wrensample.exe"
 check "installed: docs/changes.txt" test -f "$dest/docs/changes.txt"

@@ -9,10 +9,6 @@
 //                                   run the "UninstallString" of the product's
 //                                   uninstall entry as the system would, Next,
 //                                   answer the settings question, Finish
-//   roundtripdriver services        list every service: name, state, program
-//   roundtripdriver display         open and close a window, so that Wine
-//                                   registers the session's display devices
-//                                   before the first snapshot
 //
 // Exit code 0 on success; every failure is named on stderr.
 #include <windows.h>
@@ -21,7 +17,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "driver.h"
 #include "mainunit/controlids.h"
@@ -140,61 +135,6 @@ int uninstall(const std::wstring& answer) {
     return 0;
 }
 
-std::string narrow(const std::wstring& text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string result(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &result[0], size, nullptr, nullptr);
-    return result;
-}
-
-int services() {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_CONNECT);
-    if (!manager) return fail("no service manager");
-    DWORD needed = 0, count = 0, resume = 0;
-    EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL, nullptr,
-                          0, &needed, &count, &resume, nullptr);
-    std::vector<BYTE> buffer(needed + 1024);
-    resume = 0;
-    if (!EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL,
-                               buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count, &resume, nullptr))
-        return fail("the services cannot be listed");
-    auto* entries = reinterpret_cast<ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
-    for (DWORD i = 0; i < count; ++i) {
-        std::wstring program;
-        SC_HANDLE service = OpenServiceW(manager, entries[i].lpServiceName, SERVICE_QUERY_CONFIG);
-        if (service) {
-            DWORD size = 0;
-            QueryServiceConfigW(service, nullptr, 0, &size);
-            std::vector<BYTE> config(size + 16);
-            if (QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config.data()), size, &size))
-                program = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config.data())->lpBinaryPathName;
-            CloseServiceHandle(service);
-        }
-        std::printf("%s\t%lu\t%s\n", narrow(entries[i].lpServiceName).c_str(),
-                    entries[i].ServiceStatusProcess.dwCurrentState, narrow(program).c_str());
-    }
-    CloseServiceHandle(manager);
-    return 0;
-}
-
-int display() {
-    HWND window = CreateWindowExW(0, L"STATIC", L"roundtrip", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-    if (!window) return fail("no window");
-    ShowWindow(window, SW_SHOW);
-    DISPLAY_DEVICEW device = {};
-    device.cb = sizeof device;
-    EnumDisplayDevicesW(nullptr, 0, &device, 0);
-    MSG message;
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 1000) {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        Sleep(20);
-    }
-    DestroyWindow(window);
-    return 0;
-}
-
 }  // namespace
 
 int main() {
@@ -204,7 +144,5 @@ int main() {
     const std::wstring value = count > 2 ? arguments[2] : L"";
     if (stage == L"install" && !value.empty()) return install(value);
     if (stage == L"uninstall" && (value == L"Yes" || value == L"No")) return uninstall(value);
-    if (stage == L"services") return services();
-    if (stage == L"display") return display();
-    return fail("usage: roundtripdriver install SETUP | uninstall Yes|No | services | display");
+    return fail("usage: roundtripdriver install SETUP | uninstall Yes|No");
 }

@@ -140,7 +140,7 @@ protected:
         std::thread user([&] {
             if (waitfor([] { return IsWindowVisible(dir->handle()) != FALSE; })) driver();
         });
-        const bool result = dir->showmodal(owner);
+        const bool result = dir->showmodal(owner) == wren::tmodalresult::ok;
         user.join();
         return result;
     }
@@ -248,7 +248,7 @@ TEST_F(ChooseDir, OkOnAVirtualNodeShowsTheErrorAndStaysOpen) {
     std::wstring shown;
     bool stillopen = false;
     const bool accepted = runmodal([&] {
-        click(dir->ok);
+        click(dir->ok.handle);
         HWND box = nullptr;
         if (!waitfor([&] { return (box = errorbox()) != nullptr; })) return;
         shown = boxtext(box);
@@ -256,7 +256,7 @@ TEST_F(ChooseDir, OkOnAVirtualNodeShowsTheErrorAndStaysOpen) {
         waitfor([] { return errorbox() == nullptr; });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         stillopen = IsWindowVisible(dir->handle()) != FALSE;
-        click(dir->cancel);
+        click(dir->cancel.handle);
     });
     EXPECT_FALSE(accepted);
     EXPECT_TRUE(stillopen);
@@ -270,8 +270,8 @@ TEST_F(ChooseDir, ButtonsAndKeys) {
         std::function<void()> user;
         bool accepted;
     } cases[] = {
-        {"OK", [] { click(dir->ok); }, true},
-        {"Cancel", [] { click(dir->cancel); }, false},
+        {"OK", [] { click(dir->ok.handle); }, true},
+        {"Cancel", [] { click(dir->cancel.handle); }, false},
         {"close box", [] { PostMessageW(dir->handle(), WM_CLOSE, 0, 0); }, false},
         {"Enter on the tree",
          [] {
@@ -281,8 +281,8 @@ TEST_F(ChooseDir, ButtonsAndKeys) {
          true},
         {"Enter on Cancel",
          [] {
-             PostMessageW(dir->cancel, WM_KEYDOWN, VK_RETURN, 1);
-             PostMessageW(dir->cancel, WM_KEYUP, VK_RETURN, 0xC0000001);
+             PostMessageW(dir->cancel.handle, WM_KEYDOWN, VK_RETURN, 1);
+             PostMessageW(dir->cancel.handle, WM_KEYUP, VK_RETURN, 0xC0000001);
          },
          false},
         // Escape is not bound to Cancel: the chooser stays until Cancel.
@@ -291,7 +291,7 @@ TEST_F(ChooseDir, ButtonsAndKeys) {
              PostMessageW(dir->directory, WM_KEYDOWN, VK_ESCAPE, 1);
              PostMessageW(dir->directory, WM_KEYUP, VK_ESCAPE, 0xC0000001);
              std::this_thread::sleep_for(std::chrono::milliseconds(300));
-             if (IsWindowVisible(dir->handle())) click(dir->cancel);
+             if (IsWindowVisible(dir->handle())) click(dir->cancel.handle);
          },
          false},
     };
@@ -312,13 +312,21 @@ TEST_F(ChooseDir, FormLookAndLayout) {
     GetWindowTextW(form, title, 64);
     EXPECT_STREQ(title, L"Select Folder");
     EXPECT_FALSE(GetWindowLongPtrW(form, GWL_STYLE) & WS_THICKFRAME);
+    // A dialog's caption: the close box, no icon; its menu moves and closes.
+    EXPECT_EQ(GetClassLongPtrW(form, GCLP_HICON), 0u);
+    HMENU system = GetSystemMenu(form, FALSE);
+    ASSERT_NE(system, nullptr);
+    for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
+        EXPECT_EQ(GetMenuState(system, command, MF_BYCOMMAND), static_cast<UINT>(-1)) << command;
+    for (UINT command : {SC_MOVE, SC_CLOSE})
+        EXPECT_NE(GetMenuState(system, command, MF_BYCOMMAND), static_cast<UINT>(-1)) << command;
     RECT client{};
     GetClientRect(form, &client);
     EXPECT_EQ(client.right, 271);
     EXPECT_EQ(client.bottom, 310);
 
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dir->ok, WM_GETFONT, 0, 0)), sizeof font, &font);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dir->ok.handle, WM_GETFONT, 0, 0)), sizeof font, &font);
     EXPECT_STREQ(font.lfFaceName, L"MS Shell Dlg 2");
     EXPECT_EQ(font.lfHeight, -11);
 
@@ -327,10 +335,10 @@ TEST_F(ChooseDir, FormLookAndLayout) {
         HWND control;
         RECT expected;  // left, top, right, bottom in the panel
     } cases[] = {
-        {"Panel1", dir->Panel1, {0, 0, 271, 310}},
+        {"Panel1", dir->Panel1.handle, {0, 0, 271, 310}},
         {"directory", dir->directory, {6, 6, 6 + 259, 6 + 266}},
-        {"cancel", dir->cancel, {184, 278, 184 + 81, 278 + 26}},
-        {"ok", dir->ok, {97, 278, 97 + 81, 278 + 26}},
+        {"cancel", dir->cancel.handle, {184, 278, 184 + 81, 278 + 26}},
+        {"ok", dir->ok.handle, {97, 278, 97 + 81, 278 + 26}},
     };
     for (const placecase& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -340,7 +348,7 @@ TEST_F(ChooseDir, FormLookAndLayout) {
         EXPECT_EQ(place.right, entry.expected.right);
         EXPECT_EQ(place.bottom, entry.expected.bottom);
     }
-    EXPECT_TRUE(GetWindowLongPtrW(dir->ok, GWL_STYLE) & BS_DEFPUSHBUTTON);
+    EXPECT_TRUE(GetWindowLongPtrW(dir->ok.handle, GWL_STYLE) & BS_DEFPUSHBUTTON);
 }
 
 TEST_F(ChooseDir, ShownCentredOverItsOwner) {
@@ -349,7 +357,7 @@ TEST_F(ChooseDir, ShownCentredOverItsOwner) {
     runmodal([&] {
         GetWindowRect(dir->handle(), &shown);
         ownerdisabled = !IsWindowEnabled(owner);
-        click(dir->cancel);
+        click(dir->cancel.handle);
     });
     RECT own{};
     GetWindowRect(owner, &own);
@@ -483,7 +491,7 @@ TEST_F(ChooseDir, RenamesANodeInPlace) {
             SendMessageW(tree, TVM_ENDEDITLABELNOW, FALSE, 0);
         }
         accepted = edit != nullptr;
-        click(dir->ok);
+        click(dir->ok.handle);
     });
     ASSERT_TRUE(accepted);
     EXPECT_TRUE(isfolder(scratch.path + L"\\after"));
@@ -543,7 +551,7 @@ TEST_F(ChooseDir, ContextMenuIsTheShellsWithoutCreateShortcut) {
             PostMessageW(dir->handle(), WM_CANCELMODE, 0, 0);
             waitfor([] { return FindWindowW(L"#32768", nullptr) == nullptr; });
         }
-        click(dir->cancel);
+        click(dir->cancel.handle);
     });
     const auto offered = shellmenu(scratch.path);
     ASSERT_FALSE(offered.empty());

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Flattens a registry export of Wine's regedit /E into one line per key and
 one line per value ("KEY" and "KEY<TAB>value-line"), so that two exports can
-be compared with sort and comm. Usage: registry.py ROOTNAME FILE.reg"""
+be compared with sort and comm. Usage: snapshot-registry.py ROOTNAME FILE.reg"""
 import sys
 
 
