@@ -20,9 +20,20 @@ startmenufolder = "\\P"
 defaultfolder = "\\P"
 )";
 
+// The file the product's exename names.
+const std::string productfile = "[[product.files]]\nsource = \"src/a.txt\"\n";
+
 std::string repeat(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// count services of the product's program, each with a name of its own.
+std::string services(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += "[[product.services]]\nfile = \"a.txt\"\nname = \"s" + std::to_string(i) + "\"\n";
     return out;
 }
 
@@ -30,7 +41,7 @@ class Description : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = wrentest::tempdir("description");
-        wrentest::writebytes(dir_ + "/stub.exe", wrentest::minimalpe());
+        wrentest::writebytes(dir_ + "/stub.exe", wrentest::stubpe());
         fs::create_directories(dir_ + "/src/sub");
         write("src/a.txt", "a");
         write("src/.dotfile", "hidden");
@@ -61,7 +72,7 @@ TEST_F(Description, ErrorsNameFileLineAndKey) {
     } cases[] = {
         {"colour = 1 # here\n" + product, "colour", "unknown key"},
         {product + "exenam = \"x\" # here\n", "product.exenam", "unknown key"},
-        {product + "[product.association] # here\next = \".x\"\nprogid = \"p\"\nbogus = 1 # here\n",
+        {product + "[product.association] # here\next = \".x\"\nprogid = \"Orvella.QPK\"\nbogus = 1 # here\n",
          "product.association.bogus", "unknown key"},
         {product + "version = \"" + std::string(65, 'v') + "\" # here\n", "product.version", "65 bytes, at most 64"},
         {product + "settingsfolder = \"" + std::string(256, 's') + "\" # here\n", "product.settingsfolder",
@@ -76,8 +87,7 @@ productname = "P"
 startmenufolder = "\\P"
 defaultfolder = "\\)" + std::string(1023, 'd') + "\" # here\n",
          "product.defaultfolder", "1024 UTF-16 units, at most 1023"},
-        {product + repeat("[[product.services]]\nfile = \"s.exe\"\nname = \"s\"\n", 5) +
-             "[[product.services]] # here\nfile = \"s.exe\"\nname = \"s\"\n",
+        {product + services(5) + "[[product.services]] # here\nfile = \"a.txt\"\nname = \"s\"\n",
          "product.services", "6 services, at most 5"},
         {product + repeat("[[product.shortcuts]]\nfile = \"a.txt\"\ncaption = \"c\"\n", 6) +
              "[[product.shortcuts]] # here\nfile = \"a.txt\"\ncaption = \"c\"\n",
@@ -107,9 +117,9 @@ defaultfolder = "Program" # here
         {"stub = \"stub.exe\"\n[product] # here\nproductname = \"P\"\nstartmenufolder = \"\\\\P\"\n"
          "defaultfolder = \"\\\\P\"\n",
          "product.exename", "missing"},
-        {product + "[[product.services]]\nfile = \"s.exe\"\nname = \"\" # here\n", "product.services[0].name",
+        {product + "[[product.services]]\nfile = \"a.txt\"\nname = \"\" # here\n", "product.services[0].name",
          "must not be empty"},
-        {product + "[product.association]\next = \".x\"\nprogid = \"p\"\nexe = \"other.exe\" # here\n",
+        {product + "[product.association]\next = \".x\"\nprogid = \"Orvella.QPK\"\nexe = \"other.exe\" # here\n",
          "product.association.exe", "exename or one of the shortcut files"},
         {product + "[[product.files]]\nsource = \"src/a.txt\"\nname = \"a:b\" # here\n", "product.files[0].name",
          "colon"},
@@ -118,22 +128,22 @@ defaultfolder = "Program" # here
         {product + "[[product.files]]\nsource = \"src\"\nattributes = [\"shiny\"] # here\n",
          "product.files[0].attributes", "unknown attribute"},
         {product + "[[product.files]]\nsource = \"src\"\n[[product.files]]\nsource = \"src/a.txt\" # here\n",
-         "product.files", "a second file for install path \\a.txt"},
+         "product.files[1].source", "a second file for install path \\a.txt"},
         {"license = \"zero.txt\" # here\n" + product, "license", "zero byte"},
-        {product + "[bundle]\nselector = 0 # here\n", "bundle.selector", "from 1 to 255"},
+        {product + "[bundle]\nselector = 0 # here\nexename = \"a.txt\"\nproductname = \"B\"\n"
+                   "startmenufolder = \"\\\\B\"\ndefaultfolder = \"\\\\B\"\n[[bundle.files]]\nsource = \"src/a.txt\"\n",
+         "bundle.selector", "from 1 to 255"},
         {product + "compress = \"yes\" # here\n", "product.compress", "unknown key"},
         {product + "[product.association # here\n", "", "expected ']'"},
     };
     for (const auto& c : cases) {
         std::string out;
-        int status = build(c.text, out);
+        // The product's program is among its files unless the case adds files of its own.
+        const bool ownfiles = c.text.find("[[product.files]]") != std::string::npos;
+        int status = build(c.text + (ownfiles ? "" : productfile), out);
         SCOPED_TRACE(c.text);
         EXPECT_NE(status, 0);
         EXPECT_NE(out.find(c.what), std::string::npos) << out;
-        if (c.key == "product.files") {
-            EXPECT_NE(out.find("d.toml: "), std::string::npos) << out;  // a whole-product check: no line
-            continue;
-        }
         std::size_t here = c.text.rfind("# here");
         int line = 1 + static_cast<int>(std::count(c.text.begin(), c.text.begin() + static_cast<long>(here), '\n'));
         EXPECT_NE(out.find("d.toml:" + std::to_string(line) + ":"), std::string::npos) << out;
@@ -199,10 +209,16 @@ file = "a.txt"
 caption = "A"
 [product.association]
 ext = ".wx"
-progid = "W.X"
+progid = "Orvella.QPK"
 desc = "W document"
 [[product.files]]
 source = "src/a.txt"
+[[product.files]]
+source = "src/a.txt"
+name = "s1.exe"
+[[product.files]]
+source = "src/a.txt"
+name = "s2.exe"
 [bundle]
 selector = 9
 exename = "a.txt"
@@ -216,7 +232,6 @@ source = "src/a.txt"
                     (write("license.txt", "\xEF\xBB\xBFline1\nline2\r\n\xC2\xA9"), out)),
               0)
         << out;
-    EXPECT_NE(out.find("warning: service \"s1.exe\" is not among the files"), std::string::npos) << out;
     ASSERT_EQ(wrentest::run(std::string(std::getenv("WRENPACK")) + " info --json " + dir_ + "/setup.exe", out), 0);
     auto j = nlohmann::json::parse(out);
     EXPECT_EQ(j["productname"], "Caf\u00e9");
@@ -229,7 +244,7 @@ source = "src/a.txt"
     EXPECT_EQ(j["shortcutfiles"], nlohmann::json({"a.txt", "", "", "", "", ""}));
     EXPECT_EQ(j["shortcutcaptions"][0], "A");
     EXPECT_EQ(j["assocext"], ".wx");
-    EXPECT_EQ(j["assocprogid"], "W.X");
+    EXPECT_EQ(j["assocprogid"], "Orvella.QPK");
     EXPECT_EQ(j["assocdesc"], "W document");
     EXPECT_EQ(j["assocexe"], "a.txt");
     EXPECT_EQ(j["hasbundle"], 9);

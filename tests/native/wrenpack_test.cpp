@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         dir_ = wrentest::tempdir(std::string("wrenpack-") +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        wrentest::writebytes(dir_ + "/stub.exe", wrentest::minimalpe(1536));
+        wrentest::writebytes(dir_ + "/stub.exe", wrentest::stubpe());
     }
     void put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         fs::create_directories(fs::path(dir_ + "/" + name).parent_path());
@@ -150,7 +150,8 @@ TEST_F(Wrenpack, ListJsonHasTheEntryFieldsInArchiveOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : list[0].items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"relfolder", "filename", "absfolder", "originalsize", "attributes",
-                                              "selector", "dataoffset"}));
+                                              "selector", "dataoffset", "filetime"}));
+    EXPECT_TRUE(list[0]["filetime"].is_null()) << "an entry without a file time";
     EXPECT_EQ(list[0]["absfolder"], "C:\\abs");
     EXPECT_EQ(list[0]["attributes"], 0x21);
     EXPECT_EQ(list[0]["dataoffset"], 2648);
@@ -189,9 +190,11 @@ TEST_F(Wrenpack, ExtractRefusesEntriesThatWouldLeaveTheFolder) {
     ASSERT_EQ(written.size(), 1u) << out;
     EXPECT_EQ(written.begin()->first, "dest/ok/good.txt");
     EXPECT_FALSE(fs::exists(dir_ + "/up.txt"));
-    // verify reports the same entries as unsafe.
+    EXPECT_NE(out.find(path + ": 16 of 17 files failed and were not extracted\n"), std::string::npos) << out;
+    // verify reports the same entries as unsafe, and how many files failed.
     EXPECT_NE(tool("verify " + path, out), 0);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(std::size(bad)) + 1) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(std::size(bad)) + 2) << out;
+    EXPECT_NE(out.find(path + ": 16 of 17 files failed verification\n"), std::string::npos) << out;
 }
 
 // Patches a built setup file and checks what extract and verify say.
@@ -228,12 +231,12 @@ TEST_F(Wrenpack, DamagedChunksAreReported) {
          "more than a 65536-byte payload"},
         {"payload past the end", [&](auto& b) { setword(b, chunkb + 4, 524288); b[chunkb + 1] = 0; },
          "the setup file ends inside a chunk", "the setup file ends inside a chunk"},
-        {"size in directory", [&](auto& b) { b[entryb + offsetof(tfileentry, originalsize)] ^= 1; }, nullptr,
-         "decodes to 300 bytes"},
+        {"size in directory", [&](auto& b) { b[entryb + offsetof(tfileentry, originalsize)] ^= 1; },
+         "\\b.txt: decodes to 300 bytes, the directory says 301", "decodes to 300 bytes"},
         {"stored chunk of odd length", [&](auto& b) { setword(b, chunka + 4, 65536 * 8 - 8); }, nullptr,
          "not a whole number of 8-byte blocks"},
-        {"zero bitlength ends the file early", [&](auto& b) { setword(b, chunka + 4, 0); }, nullptr,
-         "decodes to 0 bytes"},
+        {"zero bitlength ends the file early", [&](auto& b) { setword(b, chunka + 4, 0); },
+         "\\a.bin: decodes to 0 bytes, the directory says 65600", "decodes to 0 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +249,8 @@ TEST_F(Wrenpack, DamagedChunksAreReported) {
         if (c.extractsays) {
             EXPECT_NE(status, 0);
             EXPECT_NE(out.find(c.extractsays), std::string::npos) << out;
+            EXPECT_NE(out.find(path + ": 1 of 2 files failed and were not extracted\n"), std::string::npos) << out;
+            EXPECT_EQ(snapshot(dir_ + "/x").size(), 1u) << "only the good file is left";
         } else {
             EXPECT_EQ(status, 0) << out;
         }
@@ -271,34 +276,47 @@ TEST_F(Wrenpack, EncipheredArchiveNeedsItsKey) {
     EXPECT_EQ(wrentest::readbytes(dir_ + "/x/secret.txt"), textbytes(5000));
 }
 
-TEST_F(Wrenpack, BadInputsGiveOneLineAndAFailureStatus) {
+// Files that are no setup file: the tool says what it found, then what the
+// installer would show for the same file, in the installer's own words.
+TEST_F(Wrenpack, BadInputsSayWhatWasFoundAndWhatTheInstallerWouldShow) {
     wrentest::writebytes(dir_ + "/empty.exe", {});
     wrentest::writebytes(dir_ + "/garbage.exe", randombytes(40000, 9));  // not an executable
+    auto elf = randombytes(40000, 10);
+    std::memcpy(elf.data(), "\x7f" "ELF", 4);
+    wrentest::writebytes(dir_ + "/program.elf", elf);
+    put("d.toml", std::vector<std::uint8_t>(20000, '#'));
     wrentest::writebytes(dir_ + "/nopayload.exe", wrentest::minimalpe(40000));
     fs::create_directories(dir_ + "/folder.exe");
+    const std::string shorter = "not a setup file: 2048 bytes, shorter than one setup record";
+    const std::string notprogram = "not a setup file: not a Windows program, and no setup records at its end";
+    const std::string unreadable = "Unable to read from setup file!";
     struct {
-        std::string file;
-        std::string says;
+        std::string file, found, installer;
     } cases[] = {
-        {dir_ + "/empty.exe", "Unable to read from setup file!"},
-        {dir_ + "/garbage.exe", "Unable to read from setup file!"},
-        {dir_ + "/nopayload.exe", "This setup file was not downloaded completely."},
-        {dir_ + "/stub.exe", "Unable to read from setup file!"},
-        {dir_ + "/folder.exe", "not a readable file"},
-        {dir_ + "/missing.exe", "not a readable file"},
+        {"empty.exe", "not a setup file: 0 bytes, shorter than one setup record", unreadable},
+        {"stub.exe", shorter, unreadable},
+        {"garbage.exe", notprogram, unreadable},
+        {"program.elf", notprogram, unreadable},
+        {"d.toml", notprogram, unreadable},
+        {"nopayload.exe",
+         "not a setup file: a Windows program without setup records at its end (or a setup file cut off before its end)",
+         "This setup file was not downloaded completely.\nTry downloading the file again."},
+        {"folder.exe", "is a folder, not a file", ""},
+        {"missing.exe", "no such file", ""},
     };
     for (const auto& c : cases) {
-        for (const std::string command : {"info", "info --json", "list", "verify"}) {
+        const std::string file = dir_ + "/" + c.file;
+        std::string expected = "wrenpack: " + file + ": " + c.found + "\n";
+        if (!c.installer.empty()) expected += "wrenpack: " + file + ": the installer would show: " + c.installer + "\n";
+        for (const std::string command : {"info", "info --json", "list", "verify", "extract"}) {
             SCOPED_TRACE(command + " " + c.file);
             std::string out;
-            int status = tool(command + " " + c.file, out);
-            EXPECT_GT(status, 0) << "a failure status, not a crash";
-            EXPECT_NE(out.find(c.says), std::string::npos) << out;
-            if (command.rfind("info", 0) != 0) {
-                EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
-            }
+            int status = tool(command + " " + file + (command == "extract" ? " " + dir_ + "/x" : ""), out);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(out, expected);
         }
     }
+    EXPECT_FALSE(fs::exists(dir_ + "/x")) << "nothing extracted, no folder made";
 }
 
 TEST_F(Wrenpack, UnreadableFileGivesOneLine) {
@@ -307,7 +325,7 @@ TEST_F(Wrenpack, UnreadableFileGivesOneLine) {
     fs::permissions(dir_ + "/locked.exe", fs::perms::none);
     std::string out;
     EXPECT_EQ(tool("info " + dir_ + "/locked.exe", out), 1);
-    EXPECT_EQ(out, "wrenpack: " + dir_ + "/locked.exe: not a readable file\n");
+    EXPECT_EQ(out, "wrenpack: " + dir_ + "/locked.exe: Permission denied\n");
 }
 
 TEST(SafePath, Names) {
