@@ -1,6 +1,7 @@
 #include "wrenpack/progressbar.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -43,7 +44,14 @@ std::string tail(const std::string& text, std::size_t columns) {
 }  // namespace
 
 tprogressbar::tprogressbar(std::string label, std::uint64_t total)
-    : label_(std::move(label)), total_(total), terminal_(isatty(STDERR_FILENO) != 0), start_(tclock::now()) {}
+    : label_(std::move(label)), total_(total), start_(tclock::now()) {
+    // WRENPACK_PROGRESS=always draws on any stderr from the start (for logs
+    // that keep it), never draws nothing.
+    const char* mode = std::getenv("WRENPACK_PROGRESS");
+    const std::string setting = mode ? mode : "";
+    always_ = setting == "always";
+    terminal_ = always_ || (setting != "never" && isatty(STDERR_FILENO) != 0);
+}
 
 tprogressbar::~tprogressbar() { finish(); }
 
@@ -80,7 +88,7 @@ void tprogressbar::finish() {
 void tprogressbar::draw(bool final) {
     if (!terminal_) return;
     const auto now = tclock::now();
-    if (!final && (now - start_ < firstdraw || (onscreen_ && now - last_ < redraw))) return;
+    if (!final && ((!always_ && now - start_ < firstdraw) || (onscreen_ && now - last_ < redraw))) return;
 
     const std::uint64_t done = done_ < total_ ? done_ : total_;
     const int percent = total_ == 0 ? 100 : static_cast<int>(done * 100 / total_);

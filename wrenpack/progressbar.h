@@ -1,7 +1,8 @@
 // A one-line progress bar on stderr: the bytes done of the total, the rate
 // and the current file. Drawn only when stderr is a terminal and the run
 // lasts longer than half a second; redrawn only when what it shows changes,
-// at most ten times a second; it ends at 100 %.
+// at most ten times a second; it ends at 100 %. WRENPACK_PROGRESS=always
+// draws it on any stderr from the start, WRENPACK_PROGRESS=never not at all.
 #pragma once
 
 #include <chrono>
@@ -34,7 +35,8 @@ private:
     std::uint64_t total_;
     std::uint64_t done_ = 0;
     std::string file_;
-    bool terminal_;
+    bool terminal_;            // the bar may be drawn at all
+    bool always_;              // drawn from the start, whatever stderr is
     bool drawn_ = false;       // the bar has been shown at least once
     bool onscreen_ = false;    // its line is on the screen now
     tclock::time_point start_;
