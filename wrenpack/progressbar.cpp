@@ -23,7 +23,10 @@ std::string amount(double bytes) {
 int terminalwidth() {
     struct winsize size {};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
-    return 80;
+    // No terminal (WRENPACK_PROGRESS=always into a log): COLUMNS, else 80.
+    const char* columns = std::getenv("COLUMNS");
+    const int width = columns ? std::atoi(columns) : 0;
+    return width >= 40 ? width : 80;
 }
 
 // The last columns of a name that is too long, behind "...".

@@ -93,9 +93,9 @@ std::vector<std::uint8_t> stubpe(std::size_t size, const std::string& manifest) 
     return pe;
 }
 
-int run(const std::string& command, std::string& output) {
+int run(const std::string& command, std::string& output, bool withstderr) {
     output.clear();
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::FILE* pipe = popen((command + (withstderr ? " 2>&1" : "")).c_str(), "r");
     if (!pipe) return -1;
     char buffer[4096];
     std::size_t n;

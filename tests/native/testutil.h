@@ -24,7 +24,7 @@ std::vector<std::uint8_t> stubpe(std::size_t size = 2048,
                                                                "</description>");
 
 // Runs a shell command; returns its exit status and fills output with
-// everything it printed (stdout and stderr).
-int run(const std::string& command, std::string& output);
+// everything it printed (stdout and stderr, or stdout only).
+int run(const std::string& command, std::string& output, bool withstderr = true);
 
 }  // namespace wrentest
