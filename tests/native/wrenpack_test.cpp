@@ -10,6 +10,7 @@
 #include <random>
 #include <regex>
 #include <chrono>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "packer/safepath.h"
@@ -289,6 +290,7 @@ TEST_F(Wrenpack, BadInputsSayWhatWasFoundAndWhatTheInstallerWouldShow) {
     put("d.toml", std::vector<std::uint8_t>(20000, '#'));
     wrentest::writebytes(dir_ + "/nopayload.exe", wrentest::minimalpe(40000));
     fs::create_directories(dir_ + "/folder.exe");
+    ASSERT_EQ(mkfifo((dir_ + "/pipe.exe").c_str(), 0600), 0);  // opening it to read would wait for a writer
     const std::string shorter = "not a setup file: 2048 bytes, shorter than one setup record";
     const std::string notprogram = "not a setup file: not a Windows program, and no setup records at its end";
     const std::string unreadable = "Unable to read from setup file!";
@@ -304,6 +306,7 @@ TEST_F(Wrenpack, BadInputsSayWhatWasFoundAndWhatTheInstallerWouldShow) {
          "not a setup file: a Windows program without setup records at its end (or a setup file cut off before its end)",
          "This setup file was not downloaded completely.\nTry downloading the file again."},
         {"folder.exe", "is a folder, not a file", ""},
+        {"pipe.exe", "is not a regular file", ""},
         {"missing.exe", "no such file", ""},
     };
     for (const auto& c : cases) {
