@@ -151,8 +151,10 @@ public:
         return out;
     }
 
-    // A UTF-16 array field: at most 1023 units.
-    std::u16string widetext(const toml::table& t, const std::string& prefix, const char* key, bool required) const {
+    // A UTF-16 array field: at most 1023 units. A path gets Windows
+    // separators.
+    std::u16string widetext(const toml::table& t, const std::string& prefix, const char* key, bool required,
+                            bool path = true) const {
         auto value = text(t, prefix, key, required);
         if (!value) return {};
         const toml::source_region& where = t.get(key)->source();
@@ -160,7 +162,7 @@ public:
         if (!utf16fromutf8(*value, out)) fail(where, prefix + key, "not valid UTF-8");
         if (out.size() > utf16arraylength - 1)
             fail(where, prefix + key, std::to_string(out.size()) + " UTF-16 units, at most 1023 fit");
-        return backslashes(out);
+        return path ? backslashes(out) : out;
     }
 
     // A folder below a system folder: "\\Maker\\Product". what names the
@@ -264,7 +266,7 @@ public:
             });
             check([&] {
                 if (!f.get("name")) return;
-                spec.name = widetext(f, q, "name", false);
+                spec.name = widetext(f, q, "name", false, false);
                 std::string why = checkfilename(*spec.name, tnamerules::windows);
                 if (!why.empty()) fail(f.get("name")->source(), q + "name", why);
             });
@@ -494,7 +496,7 @@ public:
         guard([&] {
             if (root.get("license")) out.image.license = license(root, out.licensepath);
         });
-        guard([&] { out.image.options.title = widetext(root, "", "title", false); });
+        guard([&] { out.image.options.title = widetext(root, "", "title", false, false); });
         guard([&] {
             if (const toml::node* n = root.get("compress")) {
                 if (!n->is_boolean()) fail(n->source(), "compress", "must be true or false");

@@ -395,6 +395,7 @@ source = "src"
 TEST_F(Description, StoresWindowsSeparators) {
     std::string out;
     ASSERT_EQ(build(R"(stub = "stub.exe"
+title = "Wren 1/2"
 [product]
 exename = "bin/a.txt"
 productname = "P"
@@ -431,6 +432,10 @@ absfolder = "C:/Maker/P"
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list[0]["relfolder"], "\\bin");
     EXPECT_EQ(list[0]["absfolder"], "C:\\Maker\\P");
+    // Text that is no path, such as the archive title, stays as written.
+    const auto setup = wrentest::readbytes(dir_ + "/setup.exe");
+    const std::string title("W\0r\0e\0n\0 \0" "1\0/\0" "2\0", 16);
+    EXPECT_NE(std::string(setup.begin(), setup.end()).find(title), std::string::npos);
 }
 
 // The license page shows Windows-1252: the first character it cannot show
