@@ -44,7 +44,8 @@ std::string outputclash(const std::string& output, const std::string& descriptio
     if (same(d.licensepath)) return "is the license file; the setup file needs a name of its own";
     if (same(stub)) return "is the installer stub; the setup file needs a name of its own";
     for (const auto& e : d.image.entries)
-        if (same(e.sourcepath)) return "is a file of the product (" + e.sourcepath + "); the setup file needs a name of its own";
+        if (same(e.sourcepath))
+            return "is a file of the product (" + e.sourcepath + "); the setup file needs a name of its own";
     return {};
 }
 

@@ -178,7 +178,8 @@ public:
             if (folder.find(u"..") != std::u16string::npos)
                 fail(where, key, shown + " holds \"..\", which climbs out of " + what);
             if (parts.empty() && why.empty())
-                fail(where, key, shown + " names " + what + " itself; give a folder below it, as in \"\\\\Maker\\\\Product\"");
+                fail(where, key,
+                     shown + " names " + what + " itself; give a folder below it, as in \"\\\\Maker\\\\Product\"");
             fail(where, key, shown + " is not a folder below " + what + (why.empty() ? "" : ": " + why));
         }
         if (!why.empty()) fail(where, key, why);
@@ -328,8 +329,9 @@ public:
         auto region = [&](const toml::table& table, const char* key) { return table.get(key)->source(); };
         guard([&] {
             c.exename.assign(backslashes(shorttext(t, p, "exename", 255, true)));
-            if (!keynamesafe(c.exename.str()))
-                fail(region(t, "exename"), p + "exename", "names no program, so no App Paths key of its own");
+            if (keynamesafe(c.exename.str())) return;
+            c.exename.assign("");  // no program to look for among the files
+            fail(region(t, "exename"), p + "exename", "names no program, so no App Paths key of its own");
         });
         guard([&] {
             c.productname.assign(shorttext(t, p, "productname", 255, true));
@@ -372,7 +374,8 @@ public:
                 const std::string servicename = c.servicenames[i].str();
                 if (!servicenamesafe(servicename))
                     fail(region(s, "name"), q + "name",
-                         inquotes(utf8fromcp1252(servicename)) + " holds \"/\" or \"\\\", which Windows refuses in a service name");
+                         inquotes(utf8fromcp1252(servicename)) +
+                             " holds \"/\" or \"\\\", which Windows refuses in a service name");
                 auto [it, added] = servicenames.emplace(foldascii(servicename), i);
                 if (!added)
                     fail(region(s, "name"), q + "name",
@@ -404,7 +407,8 @@ public:
                 c.assocprogid.assign(shorttext(s, a, "progid", 255, true));
                 if (!progidnamesassociationclass(c.assocprogid.str()))
                     fail(region(s, "progid"), a + "progid",
-                         "the installer writes the file-type class " + inquotes(associationclass) + ", so the extension opens with the product only when progid names it, not " +
+                         "the installer writes the file-type class " + inquotes(associationclass) +
+                             ", so the extension opens with the product only when progid names it, not " +
                              inquotes(utf8fromcp1252(c.assocprogid.str())));
             });
             guard([&] { c.assocdesc.assign(shorttext(s, a, "desc", 255, false)); });
@@ -466,7 +470,8 @@ public:
             const bool utf8 = utf16fromutf8(bytes.substr(bad, end - bad), character);
             fail(where, "license",
                  path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                     (utf8 ? inquotes(bytes.substr(bad, end - bad)) + " is not in Windows-1252, the code page of the license page"
+                     (utf8 ? inquotes(bytes.substr(bad, end - bad)) +
+                                 " is not in Windows-1252, the code page of the license page"
                            : "not valid UTF-8"));
         }
         std::string text;

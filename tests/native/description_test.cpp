@@ -384,8 +384,10 @@ source = "src"
                        "/bad-license.txt:2:5: \"\xE2\x9C\x93\" is not in Windows-1252, the code page of the license page\n"
                        "wrenpack: " + d + ":3:1: colour: unknown key\n"
                        "wrenpack: " + d + ":5:11: product.exename: \"missing.exe\" is not among the files of the product\n"
-                       "wrenpack: " + d + ":8:17: product.defaultfolder: \"\\..\\Windows\" holds \"..\", which climbs out of Program Files\n"
-                       "wrenpack: " + d + ":14:8: product.services[1].name: \"same\" is already the name of services[0]; Windows registers a name once\n"
+                       "wrenpack: " + d + ":8:17: product.defaultfolder: \"\\..\\Windows\" holds \"..\", "
+                       "which climbs out of Program Files\n"
+                       "wrenpack: " + d + ":14:8: product.services[1].name: \"same\" is already the name of "
+                       "services[0]; Windows registers a name once\n"
                        "wrenpack: " + d + ": 5 errors; no setup file written\n");
     EXPECT_FALSE(fs::exists(dir_ + "/setup.exe"));
 }

@@ -461,13 +461,18 @@ double secondssince(std::chrono::steady_clock::time_point start) {
 // and from a stderr that is no terminal.
 TEST_F(Wrenpack, ProgressBarReachesTheEndAndRedrawsSparingly) {
     std::vector<tpackentry> entries;
-    for (int i = 0; i < 40; ++i) entries.push_back({u"\\data", u"part" + std::u16string(1, char16_t(u'a' + i % 26)) + u".txt", u"", 0x20, 0, 0, "", textbytes(400000 + 1000 * i)});
+    for (int i = 0; i < 40; ++i) {
+        const std::u16string name = u"part" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u".txt";
+        entries.push_back({u"\\data", name, u"", 0x20, 0, 0, "", textbytes(400000 + 1000 * static_cast<std::size_t>(i))});
+    }
     auto path = writeimage(entries);
     for (const std::string& command : {"verify " + path, "extract " + path + " " + dir_ + "/x"}) {
         SCOPED_TRACE(command);
         std::string out;
         auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(wrentest::run("WRENPACK_PROGRESS=always COLUMNS=120 " + wrenpack() + " " + command + " --json 2>&1 >/dev/null", out, false), 0) << out;
+        // stderr alone, into the pipe: no terminal.
+        const std::string run = "WRENPACK_PROGRESS=always COLUMNS=120 " + wrenpack() + " " + command;
+        ASSERT_EQ(wrentest::run(run + " --json 2>&1 >/dev/null", out, false), 0) << out;
         double seconds = secondssince(start);
         auto draws = progressdraws(out);
         ASSERT_FALSE(draws.empty()) << out;
@@ -494,7 +499,8 @@ TEST_F(Wrenpack, ProgressBarReachesTheEndAndRedrawsSparingly) {
         return std::vector<std::uint8_t>(t.begin(), t.end());
     }());
     auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(wrentest::run("script -qec '" + wrenpack() + " build " + dir_ + "/big.toml -o " + dir_ + "/big.exe' /dev/null", out), 0) << out;
+    const std::string build = wrenpack() + " build " + dir_ + "/big.toml -o " + dir_ + "/big.exe";
+    ASSERT_EQ(wrentest::run("script -qec '" + build + "' /dev/null", out), 0) << out;
     double seconds = secondssince(start);
     auto draws = progressdraws(out);
     if (seconds > 0.7) {
