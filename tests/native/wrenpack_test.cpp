@@ -503,7 +503,7 @@ TEST_F(Wrenpack, ProgressBarReachesTheEndAndRedrawsSparingly) {
     ASSERT_EQ(wrentest::run("script -qec '" + build + "' /dev/null", out), 0) << out;
     double seconds = secondssince(start);
     auto draws = progressdraws(out);
-    if (seconds > 0.7) {
+    if (seconds > 0.9) {  // well past the half second, start-up of script included
         ASSERT_FALSE(draws.empty()) << seconds << " s: " << out;
         EXPECT_LE(draws.size(), 2 + static_cast<std::size_t>(10 * (seconds - 0.5))) << seconds << " s";
         EXPECT_NE(draws.back().find("packing ["), std::string::npos) << draws.back();
