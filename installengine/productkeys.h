@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "setupdata/valuerules.h"
+
 namespace wren {
 
 // Below HKEY_LOCAL_MACHINE.
@@ -13,7 +15,7 @@ inline std::string uninstallkey(const std::string& productname) {
     return "software\\microsoft\\windows\\currentversion\\uninstall\\" + productname;
 }
 // Below HKEY_CLASSES_ROOT: the file-type class every association points to.
-constexpr const char* fileclasskey = "Orvella.QPK";
+constexpr const char* fileclasskey = associationclass;
 constexpr const char* uninstallername = "wrenui.exe";
 
 }  // namespace wren
