@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "setupdata/valuerules.h"
+
 namespace wren {
 
 // Below HKEY_LOCAL_MACHINE: the product's App Paths key (also where its
@@ -22,8 +24,9 @@ inline std::string uninstallkey(const std::string& productname) {
 inline std::string runkey(const std::string& exename) {
     return "software\\microsoft\\windows\\currentversion\\run\\" + exename;
 }
-// Below HKEY_CLASSES_ROOT: the file-type class every association points to.
-constexpr const char* fileclasskey = "Orvella.QPK";
+// Below HKEY_CLASSES_ROOT: the file-type class every association points to
+// (the tool checks descriptions against the same name).
+constexpr const char* fileclasskey = associationclass;
 
 // The uninstaller copy in the Windows folder.
 constexpr const char* uninstallername = "wrenui.exe";

@@ -36,22 +36,12 @@ void registerassociation(const tinstallengine& engine) {
     const std::string ext = c.assocext.str();
     if (ext.empty()) return;
 
-    const std::string program = c.assocexe.str();
+    const std::optional<int> slot = associationprogram(c);
+    if (!slot) return;
     const std::string exename = c.exename.str();
-    std::string programpath;
-    std::string caption;
-    if (program == exename) {
-        programpath = toansi(addbackslash(engine.destfolder)) + exename;
-    } else {
-        bool found = false;
-        for (int slot = 0; slot < 6 && !found; ++slot) {
-            if (c.shortcutfiles[slot].str() != program) continue;
-            programpath = toansi(addbackslash(engine.destfolder)) + c.shortcutfiles[slot].str();
-            caption = c.shortcutcaptions[slot].str();
-            found = true;
-        }
-        if (!found) return;
-    }
+    const std::string program = *slot == mainprogram ? exename : c.shortcutfiles[*slot].str();
+    const std::string programpath = toansi(addbackslash(engine.destfolder)) + program;
+    const std::string caption = *slot == mainprogram ? std::string() : c.shortcutcaptions[*slot].str();
 
     const std::string classkey = fileclasskey;
     const std::string command = "\"" + programpath + "\" \"%1\"";

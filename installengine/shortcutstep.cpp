@@ -28,14 +28,9 @@ void tinstallengine::createshortcuts() {
             if (c.shortcutfiles[slot].length == 0) break;
             // "file -switch": the target is the part before the first "-",
             // the arguments start with it.
-            const std::wstring entry = fromansi(c.shortcutfiles[slot].str());
-            std::wstring file = entry;
-            std::wstring arguments;
-            const long long dash = wpos(L"-", entry);
-            if (dash > 0) {
-                arguments = fromansi(toansi(wtailfrom(entry, dash)));
-                file = fromansi(toansi(wleftpart(entry, dash - 1)));
-            }
+            const std::string entry = c.shortcutfiles[slot].str();
+            const std::wstring file = fromansi(shortcutprogram(entry));
+            const std::wstring arguments = fromansi(shortcutarguments(entry));
             const std::wstring caption = fromansi(c.shortcutcaptions[slot].str());
             createshortcut(addbackslash(destfolder) + file, arguments, trimtext(caption), installfolder,
                            groupfolder + cleanfilename(caption) + L".lnk");

@@ -5,28 +5,22 @@
 // folder, the user's profile or a shared registry tree instead; these checks
 // refuse such values before anything is deleted. They are pure functions of
 // their arguments, apart from currentprotectedfolders, which asks the system.
+// The rules for single values (Start Menu group, settings folder, extension,
+// class, key names) are shared with the installer and the tool, in
+// setupdata/valuerules.h.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "setupdata/valuerules.h"
+
 namespace wren {
 
-// An absolute folder path split into its root ("C:" or "\\server\share")
-// and its components, with "." and ".." resolved, repeated backslashes
-// collapsed and the trailing dots and blanks that Windows drops removed.
-struct tfullpath {
-    std::wstring root;
-    std::vector<std::wstring> components;
-
-    std::wstring text() const;  // root and components joined by backslashes
-};
-
-// Nothing when path is empty, relative (also "\x" and "C:x"), a device path,
-// holds a wildcard or a character no file name may hold, or climbs above its
-// root with "..".
-std::optional<tfullpath> splitfullpath(const std::wstring& path);
+// An absolute folder path split into its root and components (the rule
+// lives with the other value rules).
+using tfullpath = tpathparts<wchar_t>;
 
 // Folders the uninstall must never delete.
 struct tprotectedfolders {
@@ -50,33 +44,7 @@ std::wstring longfolderpath(const std::wstring& path);
 // does not lie in a system tree. Letter case is ignored.
 bool foldersafe(const std::wstring& folder, const tprotectedfolders& protect);
 
-// The Start Menu group value ("\Maker\Product"), used both below the Programs
-// folder and below HKEY_CURRENT_USER\software: refused when it is empty once
-// its backslashes are removed, or holds "..".
-bool startpathsafe(const std::wstring& startpath);
-
-// The settings folder name below the application-data folder: one plain
-// folder name, not "." or "..", no separator, drive or wildcard character,
-// not empty once the trailing dots and blanks Windows drops are removed.
-bool settingsnamesafe(const std::string& name);
-
-// The file extension of the association: ".ext", no backslash.
-bool extensionsafe(const std::string& extension);
-
-// The file-type class the extension points to: one key name, no backslash,
-// not an extension itself, not "*" nor one of the class root's COM trees.
-bool classnamesafe(const std::string& classname);
-
-// The last component of a product key (program or product name): refused
-// when empty once its backslashes are removed, since the key would then be
-// the shared parent key itself.
-bool keynamesafe(const std::string& name);
-
 // The recorded desktop shortcut: an absolute path of a ".lnk" file.
 bool shortcutpathsafe(const std::wstring& path);
-
-// text up to its first zero character: what the system calls will see.
-std::string uptozero(const std::string& text);
-std::wstring uptozero(const std::wstring& text);
 
 }  // namespace wren

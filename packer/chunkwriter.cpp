@@ -27,7 +27,7 @@ public:
         }
         file_.reset(std::fopen(source_.sourcepath.c_str(), "rb"));
         if (!file_ || fseeko(file_.get(), 0, SEEK_END) != 0) {
-            error = "cannot read " + source_.sourcepath + ": " + std::strerror(errno);
+            error = source_.sourcepath + ": cannot read: " + std::strerror(errno);
             return false;
         }
         size_ = static_cast<std::uint64_t>(ftello(file_.get()));
@@ -40,7 +40,7 @@ public:
         if (source_.sourcepath.empty()) {
             std::memcpy(buffer, source_.data.data() + position_, n);
         } else if (std::fread(buffer, 1, n, file_.get()) != n) {
-            error = "cannot read " + source_.sourcepath + " (did it change while packing?)";
+            error = source_.sourcepath + ": cannot read it whole (did it change while packing?)";
             return false;
         }
         position_ += n;
@@ -53,6 +53,13 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
 };
+
+// The output refused a write: error takes the system's reason at once.
+bool writefailed(std::string& error, bool& readfailed) {
+    error = std::strerror(errno);
+    readfailed = false;
+    return false;
+}
 
 std::uint32_t randomword() {
     static std::random_device device;
@@ -89,9 +96,10 @@ bool tchunkwriter::writechunk(bool compressed, const std::uint8_t* payload, std:
            (bytes == 0 || std::fwrite(payload, 1, bytes, out_) == bytes);
 }
 
-bool tchunkwriter::writefile(const tpackentry& source, tfileentry& entry, std::string& error,
+bool tchunkwriter::writefile(const tpackentry& source, tfileentry& entry, std::string& error, bool& readfailed,
                              const std::function<void(std::uint64_t)>& done) {
     tpiecereader reader(source);
+    readfailed = true;
     if (!reader.open(error)) return false;
     entry.originalsize = static_cast<std::int64_t>(reader.size());
     entry.dataoffset = ftello(out_) - archiveoffset_;
@@ -100,14 +108,13 @@ bool tchunkwriter::writefile(const tpackentry& source, tfileentry& entry, std::s
         entry.iv[1] = randomword();
     }
     storedsize_ = 0;
-    const std::string writeerror = "cannot write the setup file";
 
     std::vector<std::uint8_t> piece(maxchunkoutput);
     std::uint64_t remaining = reader.size();
     if (remaining == 0) {
         // An empty file still needs a chunk that ends it, or the next file's
         // chunks would be read as its own.
-        if (!writechunk(false, nullptr, 0, 0, true, entry)) return error = writeerror, false;
+        if (!writechunk(false, nullptr, 0, 0, true, entry)) return writefailed(error, readfailed);
     }
     while (remaining > 0) {
         std::size_t size = remaining < maxchunkoutput ? static_cast<std::size_t>(remaining) : maxchunkoutput;
@@ -143,7 +150,7 @@ bool tchunkwriter::writefile(const tpackentry& source, tfileentry& entry, std::s
                 ok = writechunk(true, encoded_.data(), encoded_.size(), bits, last, entry);
             }
         }
-        if (!ok) return error = writeerror, false;
+        if (!ok) return writefailed(error, readfailed);
         done(size);
     }
     entry.storedsize = storedsize_;

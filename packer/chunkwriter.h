@@ -22,8 +22,10 @@ public:
 
     // Writes the chunks of one file at the output's current position and
     // fills dataoffset, originalsize, storedsize and iv of entry. done is told
-    // how many input bytes each piece consumed.
-    bool writefile(const tpackentry& source, tfileentry& entry, std::string& error,
+    // how many input bytes each piece consumed. On failure error says why:
+    // the source could not be read (readfailed, a whole message) or the
+    // output refused a write (the system's reason only).
+    bool writefile(const tpackentry& source, tfileentry& entry, std::string& error, bool& readfailed,
                    const std::function<void(std::uint64_t)>& done);
 
 private:

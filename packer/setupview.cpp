@@ -5,14 +5,26 @@
 
 namespace wren {
 
+std::string notasetupfile(tbytesource& file, tloadresult result, std::int64_t certoffset) {
+    const std::int64_t size = file.size();
+    if (size < static_cast<std::int64_t>(configsize))
+        return "not a setup file: " + std::to_string(size) + " bytes, shorter than one setup record";
+    if (certoffset < 0) return "not a setup file: not a Windows program, and no setup records at its end";
+    if (certoffset > size) return "not a setup file: its signature entry points behind its end";
+    if (result == tloadresult::incomplete)
+        return "not a setup file: a Windows program without setup records at its end (or a setup file cut off "
+               "before its end)";
+    return "not a setup file: no setup records at its end";
+}
+
 bool opensetupview(tbytesource& file, const std::string& path, tproductchoice choice, tsetupview& view,
-                   std::string& error) {
+                   std::string& error, std::string& installersays) {
+    installersays.clear();
     view.certoffset = certtableoffset(file);
     tloadresult result = findsetupdata(file, view.certoffset, view.data);
     if (result != tloadresult::ok) {
-        error = path + ": " + loadmessage(result, path);
-        for (auto& c : error)
-            if (c == '\n') c = ' ';
+        error = path + ": " + notasetupfile(file, result, view.certoffset);
+        installersays = loadmessage(result, path);
         return false;
     }
     view.record = view.data.config;

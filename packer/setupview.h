@@ -27,8 +27,13 @@ struct tsetupview {
 };
 
 // Finds the records and reads the directory. On failure error holds one line
-// that names path.
+// that names path; when the records were not found, installersays holds the
+// installer's own message for the same file.
 bool opensetupview(tbytesource& file, const std::string& path, tproductchoice choice, tsetupview& view,
-                   std::string& error);
+                   std::string& error, std::string& installersays);
+
+// What a file is in which the record search failed with result, in the
+// tool's words: "not a setup file: ...".
+std::string notasetupfile(tbytesource& file, tloadresult result, std::int64_t certoffset);
 
 }  // namespace wren

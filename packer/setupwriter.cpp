@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "packer/chunkwriter.h"
+#include "packer/keycheck.h"
 
 namespace wren {
 namespace {
@@ -38,18 +39,24 @@ bool writesetupfile(const tsetupimage& image, const std::string& path, std::stri
                     const tpackprogress& progress) {
     tfileptr out(std::fopen(path.c_str(), "wb"));
     if (!out) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+        error = path + ": cannot create: " + std::strerror(errno);
         return false;
     }
+    return writesetupfile(image, out.get(), path, error, progress);
+}
+
+bool writesetupfile(const tsetupimage& image, std::FILE* out, const std::string& name, std::string& error,
+                    const tpackprogress& progress) {
+    auto writefailed = [&] {
+        error = name + ": cannot write: " + std::strerror(errno);
+        return false;
+    };
     const std::int64_t archiveoffset = static_cast<std::int64_t>(image.stub.size());
     if (archiveoffset > INT32_MAX) {
-        error = "installer stub is larger than 2 GiB";
+        error = name + ": the installer stub is larger than 2 GiB";
         return false;
     }
-    if (!putbytes(out.get(), image.stub.data(), image.stub.size())) {
-        error = "cannot write " + path;
-        return false;
-    }
+    if (!putbytes(out, image.stub.data(), image.stub.size())) return writefailed();
 
     tarchiveheader header;
     std::memset(&header, 0, sizeof header);
@@ -59,12 +66,10 @@ bool writesetupfile(const tsetupimage& image, const std::string& path, std::stri
     setarraytext(header.title, image.options.title);
     header.compression = image.options.compress ? 1 : 0;
     header.created = image.options.created;
-    if (!putbytes(out.get(), &header, sizeof header)) {
-        error = "cannot write " + path;
-        return false;
-    }
+    if (!image.options.key.empty()) setkeycheck(header, image.options.key);
+    if (!putbytes(out, &header, sizeof header)) return writefailed();
 
-    tchunkwriter chunks(out.get(), archiveoffset, image.options);
+    tchunkwriter chunks(out, archiveoffset, image.options);
     std::vector<tfileentry> directory;
     directory.reserve(image.entries.size());
     const std::uint64_t total = totalinput(image);
@@ -78,56 +83,43 @@ bool writesetupfile(const tsetupimage& image, const std::string& path, std::stri
         entry.attributes = e.attributes;
         entry.selector = e.selector;
         entry.filetime = e.filetime;
-        if (!chunks.writefile(e, entry, error, [&](std::uint64_t n) {
+        if (progress) progress(done, total, e);
+        bool readfailed = false;
+        if (!chunks.writefile(e, entry, error, readfailed, [&](std::uint64_t n) {
                 done += n;
-                if (progress) progress(done, total);
+                if (progress) progress(done, total, e);
             })) {
+            if (!readfailed) error = name + ": cannot write: " + error;
             return false;
         }
         directory.push_back(entry);
     }
 
-    for (const auto& entry : directory) {
-        if (!putbytes(out.get(), &entry, sizeof entry)) {
-            error = "cannot write " + path;
-            return false;
-        }
-    }
+    for (const auto& entry : directory)
+        if (!putbytes(out, &entry, sizeof entry)) return writefailed();
     tarchivetrailer trailer;
     std::memcpy(trailer.magic, "QPK1", 4);
     trailer.count = static_cast<std::int32_t>(directory.size());
-    if (!putbytes(out.get(), &trailer, sizeof trailer)) {
-        error = "cannot write " + path;
-        return false;
-    }
+    if (!putbytes(out, &trailer, sizeof trailer)) return writefailed();
 
-    const std::int64_t licenseoffset = ftello(out.get());
+    const std::int64_t licenseoffset = ftello(out);
     if (licenseoffset > INT32_MAX) {
-        error = "the archive ends beyond 2 GiB, which the record's 32-bit offsets cannot address";
+        error = name + ": the archive ends beyond 2 GiB, which the record's 32-bit offsets cannot address";
         return false;
     }
     tsetupconfig config = image.config;
     config.archiveoffset = static_cast<std::int32_t>(archiveoffset);
     config.licenseoffset = static_cast<std::int32_t>(licenseoffset);
     config.haslicense = image.license ? 1 : 0;
-    if (image.license && !putbytes(out.get(), image.license->data(), image.license->size())) {
-        error = "cannot write " + path;
-        return false;
-    }
+    if (image.license && !putbytes(out, image.license->data(), image.license->size())) return writefailed();
     if (image.bundleconfig) {
         tsetupconfig bundle = *image.bundleconfig;
         bundle.archiveoffset = config.archiveoffset;
         bundle.licenseoffset = config.licenseoffset;
         bundle.haslicense = config.haslicense;
-        if (!putbytes(out.get(), &bundle, sizeof bundle)) {
-            error = "cannot write " + path;
-            return false;
-        }
+        if (!putbytes(out, &bundle, sizeof bundle)) return writefailed();
     }
-    if (!putbytes(out.get(), &config, sizeof config) || std::fflush(out.get()) != 0) {
-        error = "cannot write " + path;
-        return false;
-    }
+    if (!putbytes(out, &config, sizeof config) || std::fflush(out) != 0) return writefailed();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,12 +41,19 @@ struct tsetupimage {
     tpackoptions options;
 };
 
-// Progress of a long write: bytes of file data done and in all.
-using tpackprogress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+// Progress of a long write: bytes of file data done and in all, and the
+// entry being packed.
+using tpackprogress = std::function<void(std::uint64_t done, std::uint64_t total, const tpackentry& entry)>;
 
-// Writes the whole setup file. On failure returns false with a message that
-// names the file or value at fault.
+// Writes the whole setup file to path. On failure returns false with a
+// message "FILE: what", naming the file at fault (the setup file or a
+// source) and the system's reason.
 bool writesetupfile(const tsetupimage& image, const std::string& path, std::string& error,
+                    const tpackprogress& progress = {});
+
+// The same into out, an open file at position 0; name is the file's name in
+// messages. Flushes out but leaves it open.
+bool writesetupfile(const tsetupimage& image, std::FILE* out, const std::string& name, std::string& error,
                     const tpackprogress& progress = {});
 
 }  // namespace wren

@@ -50,6 +50,14 @@ bool nextutf8(const std::string& s, std::size_t& i, char32_t& c) {
     return c >= minimum[extra] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
 
+// The Windows-1252 byte of c, or -1 when the code page lacks it.
+int tocp1252(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) return static_cast<int>(c);
+    for (int k = 0; k < 32; ++k)
+        if (cp1252high[k] != 0 && cp1252high[k] == c) return 0x80 + k;
+    return -1;
+}
+
 }  // namespace
 
 std::string utf8fromcp1252(const std::string& text) {
@@ -63,17 +71,20 @@ bool cp1252fromutf8(const std::string& text, std::string& out) {
     for (std::size_t i = 0; i < text.size();) {
         char32_t c;
         if (!nextutf8(text, i, c)) return false;
-        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        int found = -1;
-        for (int k = 0; k < 32; ++k)
-            if (cp1252high[k] != 0 && cp1252high[k] == c) found = k;
-        if (found < 0) return false;
-        out += static_cast<char>(0x80 + found);
+        int byte = tocp1252(c);
+        if (byte < 0) return false;
+        out += static_cast<char>(byte);
     }
     return true;
+}
+
+std::size_t firstnoncp1252(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        char32_t c;
+        if (!nextutf8(text, i, c) || tocp1252(c) < 0) return start;
+    }
+    return std::string::npos;
 }
 
 std::string utf8fromutf16(const std::u16string& text) {

@@ -96,7 +96,8 @@ struct tarchiveheader {
     std::uint8_t encrypted;            // 1 = payloads enciphered
     std::uint8_t padding1;
     tutf16array title;                 // not read
-    std::uint8_t reserved2[8];
+    std::uint8_t keycheck[8];          // not read by the installer; enciphered archives built by
+                                       // wrenpack: a check value of the key, zero = none
     std::uint8_t compression;          // 1 = built with compression
     std::uint8_t padding2[7];
     double created;                    // days since 1899-12-30, not read
@@ -170,6 +171,7 @@ static_assert(offsetof(tsetupconfig, reserved4) == 12141);
 static_assert(sizeof(tarchiveheader) == 2648);
 static_assert(offsetof(tarchiveheader, encrypted) == 6);
 static_assert(offsetof(tarchiveheader, title) == 8);
+static_assert(offsetof(tarchiveheader, keycheck) == 2056);
 static_assert(offsetof(tarchiveheader, compression) == 2064);
 static_assert(offsetof(tarchiveheader, created) == 2072);
 static_assert(offsetof(tarchiveheader, reserved3) == 2080);

@@ -1,44 +1,22 @@
 // wrenpack build: a setup file from a product description.
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
-#include "setupdata/bytesource.h"
-#include "setupdata/peheader.h"
+#include "packer/textcodec.h"
 #include "wrenpack/commands.h"
 #include "wrenpack/description.h"
+#include "wrenpack/hostfiles.h"
+#include "wrenpack/messages.h"
 #include "wrenpack/progressbar.h"
+#include "wrenpack/stub.h"
 
 namespace fs = std::filesystem;
 
 namespace wren {
 namespace {
-
-bool readstub(const std::string& path, std::vector<std::uint8_t>& stub, std::string& error) {
-    tstdiosource file;
-    if (!file.open(path)) {
-        error = path + ": the installer stub is not a readable file";
-        return false;
-    }
-    std::int64_t cert = certtableoffset(file);
-    if (cert < 0) {
-        error = path + ": the installer stub is not a Windows executable";
-        return false;
-    }
-    if (cert > 0) {
-        error = path + ": the installer stub is signed; build from the unsigned stub and sign the setup file";
-        return false;
-    }
-    stub.resize(static_cast<std::size_t>(file.size()));
-    if (file.readat(0, stub.data(), stub.size()) != stub.size()) {
-        error = path + ": cannot read the installer stub";
-        return false;
-    }
-    return true;
-}
 
 // Build time for the archive header: SOURCE_DATE_EPOCH when set, so that
 // builds can be reproduced byte for byte.
@@ -54,63 +32,88 @@ double buildtime() {
     return static_cast<double>(seconds) / 86400.0 + 25569.0;
 }
 
+// Why output may not be written: it is a folder, or one of the build's own
+// inputs, which writing would destroy. Empty when it may.
+std::string outputclash(const std::string& output, const std::string& description, const tdescription& d,
+                        const std::string& stub) {
+    std::error_code ec;
+    if (fs::is_directory(output, ec)) return "is a folder; -o names the setup file to write";
+    if (!fs::exists(output, ec)) return {};
+    auto same = [&](const std::string& other) { return !other.empty() && fs::equivalent(output, other, ec); };
+    if (same(description)) return "is the product description; the setup file needs a name of its own";
+    if (same(d.licensepath)) return "is the license file; the setup file needs a name of its own";
+    if (same(stub)) return "is the installer stub; the setup file needs a name of its own";
+    for (const auto& e : d.image.entries)
+        if (same(e.sourcepath))
+            return "is a file of the product (" + e.sourcepath + "); the setup file needs a name of its own";
+    return {};
+}
+
 }  // namespace
 
 int runbuild(const tbuildoptions& options) {
     tdescription d;
-    std::string error;
-    if (!loaddescription(options.description, d, error)) {
-        std::fprintf(stderr, "wrenpack: %s\n", error.c_str());
+    std::vector<std::string> errors;
+    if (!loaddescription(options.description, d, errors)) {
+        for (const auto& e : errors) std::fprintf(stderr, "wrenpack: %s\n", e.c_str());
+        if (errors.size() > 1)
+            printerror(options.description, std::to_string(errors.size()) + " errors; no setup file written");
         return 1;
     }
 
-    std::error_code ec;
     std::string stubpath = !options.stub.empty() ? options.stub : d.stub;
     if (stubpath.empty()) {
-        std::fprintf(stderr, "wrenpack: %s: no installer stub: give --stub or the description's stub key\n",
-                     options.description.c_str());
+        printerror(options.description, "no installer stub: give --stub or the description's stub key");
         return 1;
     }
-    if (options.stub.empty() && !fs::is_regular_file(stubpath, ec)) {
-        std::fprintf(stderr, "wrenpack: %s: stub: %s: no such file\n", d.stubwhere.c_str(), stubpath.c_str());
-        return 1;
-    }
+    std::string error;
     if (!readstub(stubpath, d.image.stub, error)) {
-        std::fprintf(stderr, "wrenpack: %s\n", error.c_str());
+        if (options.stub.empty()) printerror(d.stubwhere, "stub: " + stubpath + ": " + error);
+        else printerror(stubpath, error);
         return 1;
     }
-    for (const auto& w : d.warnings) std::fprintf(stderr, "wrenpack: warning: %s\n", w.c_str());
     std::string output = !options.output.empty() ? options.output : d.output;
     if (output.empty()) output = (fs::absolute(options.description).parent_path() / "setup.exe").string();
+    std::string clash = outputclash(output, options.description, d, stubpath);
+    if (!clash.empty()) {
+        printerror(output, clash);
+        return 1;
+    }
 
-    // Writing over one of the inputs would pack what is being destroyed.
-    if (fs::exists(output, ec)) {
-        bool clash = fs::equivalent(output, stubpath, ec);
-        for (const auto& e : d.image.entries) clash = clash || fs::equivalent(output, e.sourcepath, ec);
-        if (clash) {
-            std::fprintf(stderr, "wrenpack: %s: the output would overwrite the stub or a source file\n", output.c_str());
-            return 1;
-        }
-    }
-    if (!options.key.empty()) {
-        if (options.key.size() > 56) {
-            std::fprintf(stderr, "wrenpack: the key is %zu bytes long; the cipher takes 1 to 56\n", options.key.size());
-            return 1;
-        }
-        d.image.options.key = options.key;
-    }
+    d.image.options.key = options.key;
     if (options.nocompress) d.image.options.compress = false;
     d.image.options.created = buildtime();
+    // A reproducible build also needs file times that do not depend on when
+    // the sources were checked out: none later than the build time.
+    if (std::getenv("SOURCE_DATE_EPOCH"))
+        for (auto& e : d.image.entries) e.filetime = std::min(e.filetime, d.image.options.created);
 
+    std::error_code ec;
+    const bool replacing = fs::exists(output, ec);
+    const std::string kept = replacing ? "; the previous setup file is unchanged" : "";
+    tsafeoutput out;
+    if (!out.open(output, error)) {
+        printerror(output, "cannot write the setup file: " + error + kept);
+        return 1;
+    }
     bool ok;
     {
-        tprogressbar bar("packing");
-        ok = writesetupfile(d.image, output, error,
-                            [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); });
+        tprogressbar bar("packing", 0);
+        ok = writesetupfile(d.image, out.file(), output, error,
+                            [&](std::uint64_t done, std::uint64_t total, const tpackentry& entry) {
+                                bar.settotal(total);
+                                bar.setfile(utf8fromutf16(entry.relfolder + u"\\" + entry.filename));
+                                bar.update(done);
+                            });
+        if (!ok) bar.clear();
+    }
+    if (ok && !out.commit(error)) {
+        error = output + ": cannot write the setup file: " + error;
+        ok = false;
     }
     if (!ok) {
-        fs::remove(output, ec);
-        std::fprintf(stderr, "wrenpack: %s\n", error.c_str());
+        out.discard();
+        std::fprintf(stderr, "wrenpack: %s%s\n", error.c_str(), kept.c_str());
         return 1;
     }
     std::size_t bundlefiles = 0;

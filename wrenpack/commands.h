@@ -33,12 +33,14 @@ struct textractoptions {
     std::string dir;
     bool bundle = false;
     std::string key;
+    bool json = false;
 };
 int runextract(const textractoptions& options);
 
 struct tverifyoptions {
     std::string setup;
     std::string key;
+    bool json = false;
 };
 int runverify(const tverifyoptions& options);
 

@@ -14,11 +14,12 @@ struct tdescription {
     std::string stub;                   // resolved path, empty when not given
     std::string stubwhere;              // "FILE:LINE:COLUMN" of the stub key, for errors
     std::string output;                 // resolved path, empty when not given
-    std::vector<std::string> warnings;
+    std::string licensepath;            // resolved path, empty without a license
 };
 
-// Reads and checks the description at path. On failure error holds one line
-// "FILE:LINE:COLUMN: KEY: what is wrong".
-bool loaddescription(const std::string& path, tdescription& out, std::string& error);
+// Reads and checks the description at path. On failure errors holds every
+// mistake found, one line each, "FILE:LINE:COLUMN: KEY: what is wrong", in
+// the order of the file.
+bool loaddescription(const std::string& path, tdescription& out, std::vector<std::string>& errors);
 
 }  // namespace wren

@@ -7,6 +7,7 @@
 #include "setupdata/peheader.h"
 #include "setupdata/setupdata.h"
 #include "wrenpack/commands.h"
+#include "wrenpack/opensetup.h"
 
 namespace wren {
 namespace {
@@ -71,15 +72,13 @@ void printconfig(const json& j, const char* indent) {
 
 int runinfo(const tinfooptions& options) {
     tstdiosource file;
-    if (!file.open(options.setup)) {
-        std::fprintf(stderr, "wrenpack: %s: not a readable file\n", options.setup.c_str());
-        return 1;
-    }
+    if (!openinput(options.setup, file)) return 1;
     tsetupdata data;
     std::int64_t certoffset = certtableoffset(file);
     tloadresult result = findsetupdata(file, certoffset, data);
     if (result != tloadresult::ok) {
-        std::fprintf(stderr, "%s\n", loadmessage(result, options.setup).c_str());
+        printnotasetupfile(options.setup, options.setup + ": " + notasetupfile(file, result, certoffset),
+                           loadmessage(result, options.setup));
         return 1;
     }
 

@@ -38,6 +38,8 @@ int runlist(const tlistoptions& options) {
             j["attributes"] = e.attributes;
             j["selector"] = e.selector;
             j["dataoffset"] = e.dataoffset;
+            const std::string time = entrytimetext(e);
+            j["filetime"] = time.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(time);
             list.push_back(j);
         }
         std::cout << list.dump(2) << "\n";
@@ -45,8 +47,10 @@ int runlist(const tlistoptions& options) {
     }
     std::uint64_t total = 0;
     for (const auto& e : entries) {
-        std::printf("%14lld  %s  %s\n", static_cast<long long>(e.originalsize), attributeletters(e.attributes).c_str(),
-                    entrypath(e).c_str());
+        std::string time = entrytimetext(e);
+        time = time.empty() ? "-" : time.substr(0, 10) + " " + time.substr(11, 8);
+        std::printf("%14lld  %s  %-19s  %s\n", static_cast<long long>(e.originalsize),
+                    attributeletters(e.attributes).c_str(), time.c_str(), entrypath(e).c_str());
         total += static_cast<std::uint64_t>(e.originalsize);
     }
     std::printf("%zu files, %llu bytes%s\n", entries.size(), static_cast<unsigned long long>(total),

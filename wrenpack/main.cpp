@@ -1,30 +1,59 @@
 // wrenpack: builds and inspects Wrenlow setup files.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "wrenpack/commands.h"
+#include "wrenpack/hostfiles.h"
+#include "wrenpack/messages.h"
 
 namespace {
 
+constexpr std::size_t maxkeylength = 56;  // what the cipher's key schedule takes
+
+struct tkeyoption {
+    std::string key;
+    std::string keyfile;
+    CLI::Option* option = nullptr;
+};
+
 // A key given on the command line shows in process listings; --key-file
 // reads it from the first line of a file instead.
-void addkeyoptions(CLI::App* command, std::string& key, std::string& keyfile, const char* what) {
-    auto* k = command->add_option("--key", key, what);
-    command->add_option("--key-file", keyfile, "Read the key from the first line of this file")->excludes(k);
+void addkeyoptions(CLI::App* command, tkeyoption& k, const char* what) {
+    k.option = command->add_option("--key", k.key, what);
+    command->add_option("--key-file", k.keyfile, "Read the key from the first line of this file")->excludes(k.option);
 }
 
-bool loadkey(const std::string& keyfile, std::string& key) {
-    if (keyfile.empty()) return true;
-    std::ifstream in(keyfile, std::ios::binary);
-    if (!in || !std::getline(in, key)) {
-        std::fprintf(stderr, "wrenpack: %s: cannot read the key\n", keyfile.c_str());
+// The key, from the option or the key file, checked before anything is
+// read or written. Prints why it cannot be used and returns false.
+bool loadkey(tkeyoption& k) {
+    std::string source = "--key";
+    if (!k.keyfile.empty()) {
+        source = k.keyfile;
+        std::string why = wren::unreadablereason(k.keyfile);
+        if (!why.empty()) {
+            wren::printerror(k.keyfile, "cannot use it as the key file: " + why);
+            return false;
+        }
+        std::ifstream in(k.keyfile, std::ios::binary);
+        std::getline(in, k.key);
+        if (!k.key.empty() && k.key.back() == '\r') k.key.pop_back();
+        if (k.key.empty()) {
+            wren::printerror(k.keyfile, "the key file is empty: its first line is the key");
+            return false;
+        }
+    } else if (k.option->count() == 0) {
+        return true;  // no key given
+    }
+    if (k.key.empty()) {
+        wren::printerror(source, "the key is empty; give 1 to 56 bytes");
         return false;
     }
-    if (!key.empty() && key.back() == '\r') key.pop_back();
-    if (key.empty()) {
-        std::fprintf(stderr, "wrenpack: %s: the key is empty\n", keyfile.c_str());
+    if (k.key.size() > maxkeylength) {
+        wren::printerror(source, "the key is " + std::to_string(k.key.size()) + " bytes long; the cipher takes 1 to " +
+                                     std::to_string(maxkeylength));
         return false;
     }
     return true;
@@ -35,14 +64,15 @@ bool loadkey(const std::string& keyfile, std::string& key) {
 int main(int argc, char** argv) {
     CLI::App app{"wrenpack: build and inspect Wrenlow setup files"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("wrenpack ") + WREN_VERSION);
 
     wren::tbuildoptions build;
     CLI::App* buildcmd = app.add_subcommand("build", "Build a setup file from a product description");
     buildcmd->add_option("DESCRIPTION", build.description, "The product description (TOML)")->required();
     buildcmd->add_option("--stub", build.stub, "The installer executable (overrides the description's stub)");
     buildcmd->add_option("-o,--output", build.output, "The setup file to write (overrides the description's output)");
-    std::string buildkeyfile, extractkeyfile, verifykeyfile;
-    addkeyoptions(buildcmd, build.key, buildkeyfile, "Encipher every chunk with this key (1 to 56 bytes)");
+    tkeyoption buildkey, extractkey, verifykey;
+    addkeyoptions(buildcmd, buildkey, "Encipher every chunk with this key (1 to 56 bytes)");
     buildcmd->add_flag("--no-compress", build.nocompress, "Store chunks instead of compressing them");
 
     wren::tinfooptions info;
@@ -61,17 +91,32 @@ int main(int argc, char** argv) {
     extractcmd->add_option("SETUP", extract.setup, "The setup file")->required();
     extractcmd->add_option("DIR", extract.dir, "The destination folder")->required();
     extractcmd->add_flag("--bundle", extract.bundle, "The bundle product's files instead of the main product's");
-    addkeyoptions(extractcmd, extract.key, extractkeyfile, "The key of an enciphered archive");
+    addkeyoptions(extractcmd, extractkey, "The key of an enciphered archive");
+    extractcmd->add_flag("--json", extract.json, "Print the result of every file as one JSON object");
 
     wren::tverifyoptions verify;
     CLI::App* verifycmd = app.add_subcommand("verify", "Decode every file and check the archive's structure");
     verifycmd->add_option("SETUP", verify.setup, "The setup file")->required();
-    addkeyoptions(verifycmd, verify.key, verifykeyfile, "The key of an enciphered archive");
+    addkeyoptions(verifycmd, verifykey, "The key of an enciphered archive");
+    verifycmd->add_flag("--json", verify.json, "Print the result of every file as one JSON object");
 
+    // A word that is no command would otherwise be taken for a stray argument.
+    std::string names;
+    bool known = false;
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        names += (names.empty() ? "" : ", ") + command->get_name();
+        known = known || (argc > 1 && command->get_name() == argv[1]);
+    }
+    if (argc > 1 && argv[1][0] != '-' && !known) {
+        std::fprintf(stderr, "wrenpack: %s: no such command; the commands are %s (wrenpack --help)\n", argv[1],
+                     names.c_str());
+        return static_cast<int>(CLI::ExitCodes::ExtrasError);
+    }
     CLI11_PARSE(app, argc, argv);
-    if (!loadkey(buildkeyfile, build.key) || !loadkey(extractkeyfile, extract.key) ||
-        !loadkey(verifykeyfile, verify.key))
-        return 1;
+    if (!loadkey(buildkey) || !loadkey(extractkey) || !loadkey(verifykey)) return 1;
+    build.key = buildkey.key;
+    extract.key = extractkey.key;
+    verify.key = verifykey.key;
     if (*buildcmd) return wren::runbuild(build);
     if (*infocmd) return wren::runinfo(info);
     if (*listcmd) return wren::runlist(list);

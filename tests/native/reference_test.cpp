@@ -102,11 +102,19 @@ file = "docs\\readme.txt"
 caption = "Read me \u20ac"
 [product.association]
 ext = ".ref"
-progid = "Reference.Document"
+progid = "Orvella.QPK"
 desc = "Reference document"
 exe = "Reference.exe"
 [[product.files]]
 source = "Reference.exe"
+[[product.files]]
+source = "two.exe"
+[[product.files]]
+source = "one.exe"
+folder = "\\svc"
+[[product.files]]
+source = "readme.txt"
+folder = "\\docs"
 [bundle]
 selector = 5
 exename = "Reference.exe"
@@ -125,12 +133,16 @@ file = "docs\\readme.txt"
 caption = "Read me \u20ac"
 [[bundle.files]]
 source = "Reference.exe"
+[[bundle.files]]
+source = "readme.txt"
+folder = "/docs"
 )";
     wrentest::writebytes(d + "/d.toml", std::vector<std::uint8_t>(toml.begin(), toml.end()));
     const std::string license = "Reference license\n\xC3\x9C" "ber alles: \xE2\x82\xAC 5\n";
     wrentest::writebytes(d + "/license.txt", std::vector<std::uint8_t>(license.begin(), license.end()));
-    wrentest::writebytes(d + "/Reference.exe", {'M', 'Z'});
-    wrentest::writebytes(d + "/stub.exe", wrentest::minimalpe(1234));
+    for (const char* file : {"/Reference.exe", "/one.exe", "/two.exe", "/readme.txt"})
+        wrentest::writebytes(d + file, {'M', 'Z'});
+    wrentest::writebytes(d + "/stub.exe", wrentest::stubpe(2345));
     wrenpack("build " + d + "/d.toml --stub " + d + "/stub.exe -o " + d + "/setup.exe");
     const auto built = wrentest::readbytes(d + "/setup.exe");
     ASSERT_GT(built.size(), 2 * wren::configsize);

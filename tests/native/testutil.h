@@ -17,8 +17,14 @@ void writebytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // image of size bytes (at least 512) whose certificate entry is zero.
 std::vector<std::uint8_t> minimalpe(std::size_t size = 1024);
 
+// A stub that wrenpack build accepts: minimalpe(size) with one resource
+// section whose manifest (type 24) holds manifest. size is at least 2048.
+std::vector<std::uint8_t> stubpe(std::size_t size = 2048,
+                                 const std::string& manifest = "<description>Wrenlow Installer and UnInstaller"
+                                                               "</description>");
+
 // Runs a shell command; returns its exit status and fills output with
-// everything it printed (stdout and stderr).
-int run(const std::string& command, std::string& output);
+// everything it printed (stdout and stderr, or stdout only).
+int run(const std::string& command, std::string& output, bool withstderr = true);
 
 }  // namespace wrentest

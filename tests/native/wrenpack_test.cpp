@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <regex>
+#include <chrono>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "packer/safepath.h"
@@ -57,7 +60,7 @@ protected:
     void SetUp() override {
         dir_ = wrentest::tempdir(std::string("wrenpack-") +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        wrentest::writebytes(dir_ + "/stub.exe", wrentest::minimalpe(1536));
+        wrentest::writebytes(dir_ + "/stub.exe", wrentest::stubpe());
     }
     void put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         fs::create_directories(fs::path(dir_ + "/" + name).parent_path());
@@ -150,7 +153,8 @@ TEST_F(Wrenpack, ListJsonHasTheEntryFieldsInArchiveOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : list[0].items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"relfolder", "filename", "absfolder", "originalsize", "attributes",
-                                              "selector", "dataoffset"}));
+                                              "selector", "dataoffset", "filetime"}));
+    EXPECT_TRUE(list[0]["filetime"].is_null()) << "an entry without a file time";
     EXPECT_EQ(list[0]["absfolder"], "C:\\abs");
     EXPECT_EQ(list[0]["attributes"], 0x21);
     EXPECT_EQ(list[0]["dataoffset"], 2648);
@@ -189,9 +193,11 @@ TEST_F(Wrenpack, ExtractRefusesEntriesThatWouldLeaveTheFolder) {
     ASSERT_EQ(written.size(), 1u) << out;
     EXPECT_EQ(written.begin()->first, "dest/ok/good.txt");
     EXPECT_FALSE(fs::exists(dir_ + "/up.txt"));
-    // verify reports the same entries as unsafe.
+    EXPECT_NE(out.find(path + ": 16 of 17 files failed and were not extracted\n"), std::string::npos) << out;
+    // verify reports the same entries as unsafe, and how many files failed.
     EXPECT_NE(tool("verify " + path, out), 0);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(std::size(bad)) + 1) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(std::size(bad)) + 2) << out;
+    EXPECT_NE(out.find(path + ": 16 of 17 files failed verification\n"), std::string::npos) << out;
 }
 
 // Patches a built setup file and checks what extract and verify say.
@@ -228,12 +234,12 @@ TEST_F(Wrenpack, DamagedChunksAreReported) {
          "more than a 65536-byte payload"},
         {"payload past the end", [&](auto& b) { setword(b, chunkb + 4, 524288); b[chunkb + 1] = 0; },
          "the setup file ends inside a chunk", "the setup file ends inside a chunk"},
-        {"size in directory", [&](auto& b) { b[entryb + offsetof(tfileentry, originalsize)] ^= 1; }, nullptr,
-         "decodes to 300 bytes"},
+        {"size in directory", [&](auto& b) { b[entryb + offsetof(tfileentry, originalsize)] ^= 1; },
+         "\\b.txt: decodes to 300 bytes, the directory says 301", "decodes to 300 bytes"},
         {"stored chunk of odd length", [&](auto& b) { setword(b, chunka + 4, 65536 * 8 - 8); }, nullptr,
          "not a whole number of 8-byte blocks"},
-        {"zero bitlength ends the file early", [&](auto& b) { setword(b, chunka + 4, 0); }, nullptr,
-         "decodes to 0 bytes"},
+        {"zero bitlength ends the file early", [&](auto& b) { setword(b, chunka + 4, 0); },
+         "\\a.bin: decodes to 0 bytes, the directory says 65600", "decodes to 0 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +252,8 @@ TEST_F(Wrenpack, DamagedChunksAreReported) {
         if (c.extractsays) {
             EXPECT_NE(status, 0);
             EXPECT_NE(out.find(c.extractsays), std::string::npos) << out;
+            EXPECT_NE(out.find(path + ": 1 of 2 files failed and were not extracted\n"), std::string::npos) << out;
+            EXPECT_EQ(snapshot(dir_ + "/x").size(), 1u) << "only the good file is left";
         } else {
             EXPECT_EQ(status, 0) << out;
         }
@@ -271,34 +279,49 @@ TEST_F(Wrenpack, EncipheredArchiveNeedsItsKey) {
     EXPECT_EQ(wrentest::readbytes(dir_ + "/x/secret.txt"), textbytes(5000));
 }
 
-TEST_F(Wrenpack, BadInputsGiveOneLineAndAFailureStatus) {
+// Files that are no setup file: the tool says what it found, then what the
+// installer would show for the same file, in the installer's own words.
+TEST_F(Wrenpack, BadInputsSayWhatWasFoundAndWhatTheInstallerWouldShow) {
     wrentest::writebytes(dir_ + "/empty.exe", {});
     wrentest::writebytes(dir_ + "/garbage.exe", randombytes(40000, 9));  // not an executable
+    auto elf = randombytes(40000, 10);
+    std::memcpy(elf.data(), "\x7f" "ELF", 4);
+    wrentest::writebytes(dir_ + "/program.elf", elf);
+    put("d.toml", std::vector<std::uint8_t>(20000, '#'));
     wrentest::writebytes(dir_ + "/nopayload.exe", wrentest::minimalpe(40000));
     fs::create_directories(dir_ + "/folder.exe");
+    ASSERT_EQ(mkfifo((dir_ + "/pipe.exe").c_str(), 0600), 0);  // opening it to read would wait for a writer
+    const std::string shorter = "not a setup file: 2048 bytes, shorter than one setup record";
+    const std::string notprogram = "not a setup file: not a Windows program, and no setup records at its end";
+    const std::string unreadable = "Unable to read from setup file!";
     struct {
-        std::string file;
-        std::string says;
+        std::string file, found, installer;
     } cases[] = {
-        {dir_ + "/empty.exe", "Unable to read from setup file!"},
-        {dir_ + "/garbage.exe", "Unable to read from setup file!"},
-        {dir_ + "/nopayload.exe", "This setup file was not downloaded completely."},
-        {dir_ + "/stub.exe", "Unable to read from setup file!"},
-        {dir_ + "/folder.exe", "not a readable file"},
-        {dir_ + "/missing.exe", "not a readable file"},
+        {"empty.exe", "not a setup file: 0 bytes, shorter than one setup record", unreadable},
+        {"stub.exe", shorter, unreadable},
+        {"garbage.exe", notprogram, unreadable},
+        {"program.elf", notprogram, unreadable},
+        {"d.toml", notprogram, unreadable},
+        {"nopayload.exe",
+         "not a setup file: a Windows program without setup records at its end (or a setup file cut off before its end)",
+         "This setup file was not downloaded completely.\nTry downloading the file again."},
+        {"folder.exe", "is a folder, not a file", ""},
+        {"pipe.exe", "is not a regular file", ""},
+        {"missing.exe", "no such file", ""},
     };
     for (const auto& c : cases) {
-        for (const std::string command : {"info", "info --json", "list", "verify"}) {
+        const std::string file = dir_ + "/" + c.file;
+        std::string expected = "wrenpack: " + file + ": " + c.found + "\n";
+        if (!c.installer.empty()) expected += "wrenpack: " + file + ": the installer would show: " + c.installer + "\n";
+        for (const std::string command : {"info", "info --json", "list", "verify", "extract"}) {
             SCOPED_TRACE(command + " " + c.file);
             std::string out;
-            int status = tool(command + " " + c.file, out);
-            EXPECT_GT(status, 0) << "a failure status, not a crash";
-            EXPECT_NE(out.find(c.says), std::string::npos) << out;
-            if (command.rfind("info", 0) != 0) {
-                EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
-            }
+            int status = tool(command + " " + file + (command == "extract" ? " " + dir_ + "/x" : ""), out);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(out, expected);
         }
     }
+    EXPECT_FALSE(fs::exists(dir_ + "/x")) << "nothing extracted, no folder made";
 }
 
 TEST_F(Wrenpack, UnreadableFileGivesOneLine) {
@@ -307,7 +330,224 @@ TEST_F(Wrenpack, UnreadableFileGivesOneLine) {
     fs::permissions(dir_ + "/locked.exe", fs::perms::none);
     std::string out;
     EXPECT_EQ(tool("info " + dir_ + "/locked.exe", out), 1);
-    EXPECT_EQ(out, "wrenpack: " + dir_ + "/locked.exe: not a readable file\n");
+    EXPECT_EQ(out, "wrenpack: " + dir_ + "/locked.exe: Permission denied\n");
+}
+
+// A wrong key is refused before anything is written; in an archive without
+// the key check value (built before it existed), or with a damaged chunk,
+// every file that decodes wrongly is an error and none of them is left.
+TEST_F(Wrenpack, WrongKeyAndDamageFailEveryCommandThatDecodes) {
+    auto path = writeimage({{u"", u"one.txt", u"", 0x20, 0, 0, "", textbytes(14848)},
+                            {u"\\sub", u"two.txt", u"", 0x20, 0, 0, "", textbytes(3000)}},
+                           "right key");
+    std::string out;
+    for (const std::string& command : {"extract " + path + " " + dir_ + "/x", "verify " + path}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(tool(command + " --key 'wrong key'", out), 1);
+        EXPECT_EQ(out, "wrenpack: " + path + ": the key does not fit this archive (the archive's key check value differs)\n");
+    }
+    EXPECT_FALSE(fs::exists(dir_ + "/x"));
+
+    // Without the check value a wrong key shows as damage, file by file.
+    auto bytes = wrentest::readbytes(path);
+    tmemorysource source(bytes.data(), bytes.size());
+    tsetupdata data;
+    ASSERT_EQ(findsetupdata(source, 0, data), tloadresult::ok);
+    const std::size_t header = static_cast<std::size_t>(data.config.archiveoffset);
+    std::fill_n(bytes.begin() + static_cast<long>(header + offsetof(tarchiveheader, keycheck)), 8, 0);
+    wrentest::writebytes(path, bytes);
+    EXPECT_EQ(tool("extract " + path + " " + dir_ + "/x --key 'wrong key'", out), 1);
+    EXPECT_NE(out.find(path + ": \\one.txt: "), std::string::npos) << out;
+    EXPECT_NE(out.find(path + ": \\sub\\two.txt: "), std::string::npos) << out;
+    EXPECT_NE(out.find(path + ": 2 of 2 files failed and were not extracted\n"), std::string::npos) << out;
+    EXPECT_TRUE(snapshot(dir_ + "/x").empty()) << "no damaged file is left";
+    EXPECT_EQ(tool("verify " + path + " --key 'wrong key'", out), 1);
+    EXPECT_NE(out.find(path + ": 2 of 2 files failed verification\n"), std::string::npos) << out;
+    EXPECT_EQ(tool("extract " + path + " " + dir_ + "/x --key 'right key'", out), 0) << out;
+    EXPECT_EQ(wrentest::readbytes(dir_ + "/x/one.txt"), textbytes(14848));
+
+    // One changed byte inside a compressed chunk of an unenciphered archive.
+    auto plain = writeimage({{u"", u"one.txt", u"", 0x20, 0, 0, "", textbytes(14848)},
+                             {u"", u"two.txt", u"", 0x20, 0, 0, "", textbytes(3000)}});
+    bytes = wrentest::readbytes(plain);
+    tmemorysource again(bytes.data(), bytes.size());
+    ASSERT_EQ(findsetupdata(again, 0, data), tloadresult::ok);
+    const std::size_t chunk = static_cast<std::size_t>(data.config.archiveoffset) + sizeof(tarchiveheader);
+    ASSERT_EQ(bytes[chunk + 1], 1) << "the first file's chunk is compressed";
+    bytes[chunk + sizeof(tchunkheader) + 20] ^= 0x5A;
+    wrentest::writebytes(plain, bytes);
+    fs::remove_all(dir_ + "/y");
+    EXPECT_EQ(tool("extract " + plain + " " + dir_ + "/y", out), 1);
+    EXPECT_NE(out.find(plain + ": \\one.txt: "), std::string::npos) << out;
+    EXPECT_NE(out.find(plain + ": 1 of 2 files failed and were not extracted\n"), std::string::npos) << out;
+    EXPECT_EQ(snapshot(dir_ + "/y").size(), 1u);
+    EXPECT_EQ(tool("verify " + plain, out), 1);
+    EXPECT_NE(out.find(plain + ": 1 of 2 files failed verification\n"), std::string::npos) << out;
+}
+
+// An empty key would mean no cipher at all; a key file that cannot be used
+// says why. Nothing is read or written.
+TEST_F(Wrenpack, EmptyOrUnusableKeysAreRefused) {
+    put("p/a.txt", textbytes(100));
+    put("d.toml", [] {
+        std::string t = "stub = \"stub.exe\"\n[product]\nexename = \"a.txt\"\nproductname = \"P\"\n"
+                        "startmenufolder = \"\\\\P\"\ndefaultfolder = \"\\\\P\"\n[[product.files]]\nsource = \"p\"\n";
+        return std::vector<std::uint8_t>(t.begin(), t.end());
+    }());
+    auto path = writeimage({{u"", u"a.txt", u"", 0x20, 0, 0, "", textbytes(100)}}, "right key");
+    put("empty.key", {});
+    put("newline.key", {'\n'});
+    put("long.key", std::vector<std::uint8_t>(57, 'k'));
+    fs::create_directories(dir_ + "/folder.key");
+    const std::string f = dir_ + "/";
+    struct {
+        std::string option, says;
+    } cases[] = {
+        {"--key ''", "wrenpack: --key: the key is empty; give 1 to 56 bytes"},
+        {"--key-file " + f + "empty.key", "wrenpack: " + f + "empty.key: the key file is empty: its first line is the key"},
+        {"--key-file " + f + "newline.key", "wrenpack: " + f + "newline.key: the key file is empty: its first line is the key"},
+        {"--key-file " + f + "long.key", "wrenpack: " + f + "long.key: the key is 57 bytes long; the cipher takes 1 to 56"},
+        {"--key " + std::string(57, 'k'), "wrenpack: --key: the key is 57 bytes long; the cipher takes 1 to 56"},
+        {"--key-file " + f + "folder.key",
+         "wrenpack: " + f + "folder.key: cannot use it as the key file: is a folder, not a file"},
+        {"--key-file " + f + "missing.key", "wrenpack: " + f + "missing.key: cannot use it as the key file: no such file"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& command :
+             {"build " + f + "d.toml -o " + f + "setup.exe", "extract " + path + " " + f + "x", "verify " + path}) {
+            SCOPED_TRACE(command + " " + c.option);
+            std::string out;
+            EXPECT_EQ(tool(command + " " + c.option, out), 1);
+            EXPECT_EQ(out, c.says + "\n");
+        }
+    }
+    EXPECT_FALSE(fs::exists(f + "setup.exe"));
+    EXPECT_FALSE(fs::exists(f + "x"));
+}
+
+TEST_F(Wrenpack, CommandLineSaysWhatIsWrong) {
+    std::string out;
+    EXPECT_EQ(tool("--version", out), 0);
+    EXPECT_TRUE(std::regex_match(out, std::regex("wrenpack [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
+    EXPECT_GT(tool("frobnicate " + dir_ + "/stub.exe", out), 100);
+    EXPECT_EQ(out, "wrenpack: frobnicate: no such command; the commands are build, info, list, extract, verify "
+                   "(wrenpack --help)\n");
+    fs::create_directories(dir_ + "/d.toml");
+    EXPECT_EQ(tool("build " + dir_ + "/d.toml", out), 1);
+    EXPECT_EQ(out, "wrenpack: " + dir_ + "/d.toml: is a folder, not a file\n");
+    auto path = writeimage({{u"", u"a.txt", u"", 0x20, 0, 0, "", textbytes(10)}});
+    EXPECT_EQ(tool("extract " + path + " " + dir_ + "/stub.exe", out), 1);
+    EXPECT_EQ(out, "wrenpack: " + dir_ + "/stub.exe: is a file, not a folder to extract to\n");
+}
+
+// The lines a progress bar drew on stderr: each draw begins with a carriage
+// return and ends by clearing the rest of the line.
+std::vector<std::string> progressdraws(const std::string& output) {
+    std::vector<std::string> draws;
+    for (std::size_t at = output.find('\r'); at != std::string::npos; at = output.find('\r', at + 1)) {
+        std::size_t end = output.find("\033[K", at);
+        if (end == std::string::npos) break;
+        draws.push_back(output.substr(at + 1, end - at - 1));
+    }
+    return draws;
+}
+
+double secondssince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The bar ends at 100 %, shows file, amounts and rate, is redrawn only when
+// it changes and at most ten times a second, and stays away from short runs
+// and from a stderr that is no terminal.
+TEST_F(Wrenpack, ProgressBarReachesTheEndAndRedrawsSparingly) {
+    std::vector<tpackentry> entries;
+    for (int i = 0; i < 40; ++i) {
+        const std::u16string name = u"part" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u".txt";
+        entries.push_back({u"\\data", name, u"", 0x20, 0, 0, "", textbytes(400000 + 1000 * static_cast<std::size_t>(i))});
+    }
+    auto path = writeimage(entries);
+    for (const std::string& command : {"verify " + path, "extract " + path + " " + dir_ + "/x"}) {
+        SCOPED_TRACE(command);
+        std::string out;
+        auto start = std::chrono::steady_clock::now();
+        // stderr alone, into the pipe: no terminal.
+        const std::string run = "WRENPACK_PROGRESS=always COLUMNS=120 " + wrenpack() + " " + command;
+        ASSERT_EQ(wrentest::run(run + " --json 2>&1 >/dev/null", out, false), 0) << out;
+        double seconds = secondssince(start);
+        auto draws = progressdraws(out);
+        ASSERT_FALSE(draws.empty()) << out;
+        EXPECT_LE(draws.size(), 2 + static_cast<std::size_t>(10 * seconds)) << seconds << " s";
+        EXPECT_NE(draws.back().find("] 100%"), std::string::npos) << draws.back();
+        EXPECT_NE(draws.back().find("MiB of"), std::string::npos) << draws.back();
+        EXPECT_NE(draws.back().find("/s"), std::string::npos) << draws.back();
+        EXPECT_NE(draws.front().find("  \\data\\parta.txt"), std::string::npos) << draws.front();
+        for (std::size_t i = 1; i < draws.size(); ++i) EXPECT_NE(draws[i], draws[i - 1]) << "an identical redraw";
+        EXPECT_EQ(out.back(), '\n');
+    }
+    // A terminal, but a short run: no bar. No terminal: no bar.
+    std::string out;
+    ASSERT_EQ(wrentest::run("script -qec '" + wrenpack() + " verify " + path + "' /dev/null", out), 0) << out;
+    EXPECT_EQ(out.find('\r'), out.rfind('\r')) << "only the terminal's line end: " << out;
+    ASSERT_EQ(wrentest::run(wrenpack() + " verify " + path + " 2>&1", out), 0);
+    EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+
+    // A build long enough for the bar, in a real terminal.
+    put("big/a.txt", textbytes(6u << 20));
+    put("big.toml", [] {
+        std::string t = "stub = \"stub.exe\"\n[product]\nexename = \"a.txt\"\nproductname = \"P\"\n"
+                        "startmenufolder = \"\\\\P\"\ndefaultfolder = \"\\\\P\"\n[[product.files]]\nsource = \"big\"\n";
+        return std::vector<std::uint8_t>(t.begin(), t.end());
+    }());
+    auto start = std::chrono::steady_clock::now();
+    const std::string build = wrenpack() + " build " + dir_ + "/big.toml -o " + dir_ + "/big.exe";
+    ASSERT_EQ(wrentest::run("script -qec '" + build + "' /dev/null", out), 0) << out;
+    double seconds = secondssince(start);
+    auto draws = progressdraws(out);
+    if (seconds > 0.9) {  // well past the half second, start-up of script included
+        ASSERT_FALSE(draws.empty()) << seconds << " s: " << out;
+        EXPECT_LE(draws.size(), 2 + static_cast<std::size_t>(10 * (seconds - 0.5))) << seconds << " s";
+        EXPECT_NE(draws.back().find("packing ["), std::string::npos) << draws.back();
+        EXPECT_NE(draws.back().find("] 100%"), std::string::npos) << draws.back();
+    } else if (seconds < 0.4) {
+        EXPECT_TRUE(draws.empty()) << seconds << " s: " << out;
+    }
+}
+
+// verify --json and extract --json: the result of every file for scripts.
+TEST_F(Wrenpack, JsonGivesTheResultOfEveryFile) {
+    auto path = writeimage({{u"", u"good.txt", u"", 0x20, 0, 45000.5, "", textbytes(300)},
+                            {u"\\..", u"bad.txt", u"", 0x20, 0, 0, "", textbytes(10)}});
+    std::string out;
+    EXPECT_EQ(wrentest::run(wrenpack() + " verify --json " + path, out, false), 1);
+    auto j = nlohmann::ordered_json::parse(out);
+    EXPECT_EQ(j["setup"], path);
+    ASSERT_EQ(j["files"].size(), 2u);
+    EXPECT_EQ(j["files"][0]["path"], "\\good.txt");
+    EXPECT_EQ(j["files"][0]["ok"], true);
+    EXPECT_EQ(j["files"][0]["size"], 300);
+    EXPECT_EQ(j["files"][0]["decoded"], 300);
+    EXPECT_EQ(j["files"][0]["problems"], nlohmann::ordered_json::array());
+    EXPECT_EQ(j["files"][1]["ok"], false);
+    ASSERT_EQ(j["files"][1]["problems"].size(), 1u);
+    EXPECT_NE(j["files"][1]["problems"][0].get<std::string>().find("unsafe path"), std::string::npos);
+    EXPECT_EQ(j["failed"], 1);
+
+    EXPECT_EQ(wrentest::run(wrenpack() + " extract --json " + path + " " + dir_ + "/x", out, false), 1);
+    j = nlohmann::ordered_json::parse(out);
+    ASSERT_EQ(j["files"].size(), 2u);
+    EXPECT_EQ(j["files"][0]["ok"], true);
+    EXPECT_EQ(j["files"][0]["written"], 300);
+    EXPECT_TRUE(j["files"][0]["problem"].is_null());
+    EXPECT_EQ(j["files"][1]["ok"], false);
+    EXPECT_NE(j["files"][1]["problem"].get<std::string>().find("refused"), std::string::npos);
+    EXPECT_EQ(j["extracted"], 1);
+    EXPECT_EQ(j["failed"], 1);
+
+    // list shows the file time (UTC), in text and JSON.
+    EXPECT_EQ(tool("list " + path, out), 0);
+    EXPECT_NE(out.find("  2023-03-15 12:00:00  \\good.txt\n"), std::string::npos) << out;
+    EXPECT_EQ(tool("list --json " + path, out), 0);
+    EXPECT_EQ(nlohmann::ordered_json::parse(out)[0]["filetime"], "2023-03-15T12:00:00Z");
 }
 
 TEST(SafePath, Names) {

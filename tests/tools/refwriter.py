@@ -18,6 +18,7 @@ build time, so that a setup file built by wrenpack from the equivalent
 description can be compared with them byte for byte.
 """
 
+import datetime
 import json
 import os
 import struct
@@ -27,6 +28,9 @@ CONFIG_SIZE = 12920
 HEADER_SIZE = 2648
 ENTRY_SIZE = 6232
 BUNDLE_SELECTOR = 5
+# Every entry's file time: days since 1899-12-30, and as `list` shows it (UTC).
+FILETIME = 46000.5
+FILETIME_TEXT = (datetime.datetime(1899, 12, 30) + datetime.timedelta(days=FILETIME)).strftime("%Y-%m-%dT%H:%M:%SZ")
 
 # Match length table: (base, extra bits) for index 0..29.
 LENGTHS = [(3 + i, 0) for i in range(8)] + [
@@ -178,7 +182,7 @@ def entry(f, dataoffset, storedsize):
     put(e, 4112, utf16(f["absfolder"]))
     put(e, 6160, struct.pack("<q", storedsize))
     e[6169] = f["attributes"]
-    put(e, 6176, struct.pack("<d", 46000.5))
+    put(e, 6176, struct.pack("<d", FILETIME))
     put(e, 6184, struct.pack("<q", dataoffset))
     e[6196] = f["selector"]
     return bytes(e)
@@ -244,7 +248,7 @@ MAIN = dict(
     services=["svc\\one.exe", "two.exe", "", "", ""], servicenames=["RefOne", "RefTwo", "", "", ""],
     shortcutfiles=["Reference.exe", "docs\\readme.txt", "", "", "", ""],
     shortcutcaptions=["Reference", "Read me \u20ac", "", "", "", ""],
-    assocext=".ref", assocprogid="Reference.Document", assocdesc="Reference document",
+    assocext=".ref", assocprogid="Orvella.QPK", assocdesc="Reference document",
     assocexe="Reference.exe", webpage="")
 BUNDLE = dict(MAIN, productname="Reference Bundle", defaultfolder="\\Reference Bundle",
               services=[""] * 5, servicenames=[""] * 5, webpage="bundle.html",
@@ -295,7 +299,7 @@ def main():
         listing[f["selector"]].append(dict(
             relfolder=f["relfolder"], filename=f["filename"], absfolder=f["absfolder"],
             originalsize=len(f["data"]), attributes=f["attributes"], selector=f["selector"],
-            dataoffset=dataoffset))
+            dataoffset=dataoffset, filetime=FILETIME_TEXT))
         product = "main" if f["selector"] == 0 else "bundle"
         target = os.path.join(outdir, "expected", product, *f["relfolder"].split("\\")[1:])
         os.makedirs(target, exist_ok=True)

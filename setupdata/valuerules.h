@@ -1,0 +1,265 @@
+// Rules for the values of a setup record that the installer and the
+// uninstaller act on: folders, key names, the association, service names and
+// the programs that shortcuts and the association start.
+//
+// One rule each, shared: the uninstall refuses a registry value that breaks
+// its rule before deleting anything, the installer picks programs by these
+// rules, and wrenpack build refuses a description whose values break them, so
+// a maker learns at build time what a user would otherwise meet. Pure
+// functions of their arguments: no system calls, so the tool can use them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "setupdata/records.h"
+
+namespace wren {
+
+// text up to its first zero character: what the system calls will see.
+std::string uptozero(const std::string& text);
+std::wstring uptozero(const std::wstring& text);
+
+// An absolute folder path split into its root ("C:" or "\\server\share")
+// and its components, with "." and ".." resolved, repeated backslashes
+// collapsed and the trailing dots and blanks that Windows drops removed.
+template <typename Char>
+struct tpathparts {
+    using tstring = std::basic_string<Char>;
+    tstring root;
+    std::vector<tstring> components;
+
+    // root and components joined by backslashes; a root alone ends with one
+    tstring text() const {
+        tstring result = root;
+        if (components.empty()) return result + Char('\\');
+        for (const tstring& component : components) result += Char('\\') + component;
+        return result;
+    }
+};
+
+// Nothing when path is empty, relative (also "\x" and "C:x"), a device path,
+// holds a wildcard or a character no file name may hold, or climbs above its
+// root with "..".
+template <typename Char>
+std::optional<tpathparts<Char>> splitfullpathof(const std::basic_string<Char>& path);
+inline std::optional<tpathparts<wchar_t>> splitfullpath(const std::wstring& path) { return splitfullpathof(path); }
+inline std::optional<tpathparts<char16_t>> splitfullpath(const std::u16string& path) { return splitfullpathof(path); }
+
+// The Start Menu group ("\Maker\Product"), used both below the Programs
+// folder and, as the "Startpath" value, below HKEY_CURRENT_USER\software:
+// refused when it is empty once its backslashes are removed, or holds "..".
+template <typename Char>
+bool startpathsafeof(const std::basic_string<Char>& startpath);
+inline bool startpathsafe(const std::wstring& startpath) { return startpathsafeof(startpath); }
+inline bool startpathsafe(const std::u16string& startpath) { return startpathsafeof(startpath); }
+
+// The default install folder below Program Files ("\Maker\Product"): it
+// begins with a backslash and names a folder strictly below Program Files,
+// so no "..", no drive, no network path, no character a folder name may not
+// hold, and at least one folder name.
+template <typename Char>
+bool defaultfoldersafeof(const std::basic_string<Char>& folder);
+inline bool defaultfoldersafe(const std::u16string& folder) { return defaultfoldersafeof(folder); }
+
+// The settings folder name below the application-data folder: one plain
+// folder name, not "." or "..", no separator, drive or wildcard character,
+// not empty once the trailing dots and blanks Windows drops are removed.
+bool settingsnamesafe(const std::string& name);
+
+// The file extension of the association: ".ext", no backslash.
+bool extensionsafe(const std::string& extension);
+
+// The file-type class key the installer writes for every association; the
+// extension opens with the product only when the record's progid names it.
+constexpr const char* associationclass = "Orvella.QPK";
+
+// The file-type class the extension points to: one key name, no backslash,
+// not an extension itself, not "*" nor one of the class root's COM trees.
+bool classnamesafe(const std::string& classname);
+
+// progid names the class the installer writes (key names ignore ASCII case).
+inline bool progidnamesassociationclass(const std::string& progid) {
+    const std::string wanted = associationclass;
+    if (progid.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < progid.size(); ++i) {
+        char a = progid[i], b = wanted[i];
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// The last component of a product key (program or product name): refused
+// when empty once its backslashes are removed, since the key would then be
+// the shared parent key itself.
+bool keynamesafe(const std::string& name);
+
+// A Windows service name: not empty, neither "/" nor "\" in it.
+inline bool servicenamesafe(const std::string& name) {
+    return !name.empty() && name.find_first_of(std::string("\\/\0", 3)) == std::string::npos;
+}
+
+// A shortcut table entry "file -arguments" as the installer splits it: the
+// program is the text before the first "-", the arguments start with it.
+// Without a "-" the whole entry is the program and there are no arguments.
+inline std::string shortcutprogram(const std::string& entry) { return entry.substr(0, entry.find('-')); }
+inline std::string shortcutarguments(const std::string& entry) {
+    const std::size_t dash = entry.find('-');
+    return dash == std::string::npos ? std::string() : entry.substr(dash);
+}
+
+// Which program opens the associated files, as the installer picks it:
+// mainprogram when assocexe equals exename, else the first shortcut slot
+// (0 to 5) whose entry equals assocexe; both compared exactly. Nothing when
+// no program matches: the installer then writes no association at all.
+constexpr int mainprogram = -1;
+std::optional<int> associationprogram(const tsetupconfig& config);
+
+// The rules over both wide string types are templates defined here, so that
+// a program carries only the instances it uses: the installer's size counts.
+namespace valuerulesdetail {
+
+template <typename S>
+S uptozero(const S& text) {
+    return text.substr(0, text.find(typename S::value_type(0)));
+}
+
+template <typename S>
+bool startswith(const S& text, const char* ascii) {
+    const S prefix(ascii, ascii + std::char_traits<char>::length(ascii));
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+template <typename S>
+bool equalsascii(const S& text, const char* ascii) {
+    return text == S(ascii, ascii + std::char_traits<char>::length(ascii));
+}
+
+// Windows drops trailing dots and blanks of every path component.
+template <typename S>
+S withouttrailingdots(S text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// Characters no file or folder name may hold, besides the separators.
+template <typename Char>
+bool forbiddennamechar(Char c) {
+    if (static_cast<std::uint32_t>(c) < 32) return true;
+    switch (c) {
+    case '*': case '?': case '"': case '<': case '>': case '|': case ':':
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename S>
+std::vector<S> splitbackslash(const S& text) {
+    std::vector<S> parts(1);
+    for (auto c : text) {
+        if (c == '\\') parts.emplace_back();
+        else parts.back().push_back(c);
+    }
+    return parts;
+}
+
+}  // namespace valuerulesdetail
+
+template <typename Char>
+std::optional<tpathparts<Char>> splitfullpathof(const std::basic_string<Char>& input) {
+    using namespace valuerulesdetail;
+    using S = std::basic_string<Char>;
+    S path = valuerulesdetail::uptozero(input);
+    for (Char& c : path)
+        if (c == '/') c = '\\';
+
+    bool unc = false;
+    S rest;
+    if (startswith(path, "\\\\?\\UNC\\")) {
+        unc = true;
+        rest = path.substr(8);
+    } else if (startswith(path, "\\\\?\\")) {
+        rest = path.substr(4);
+    } else if (startswith(path, "\\\\.\\") || startswith(path, "\\??\\")) {
+        return std::nullopt;  // device namespace
+    } else if (startswith(path, "\\\\")) {
+        unc = true;
+        rest = path.substr(2);
+    } else {
+        rest = path;
+    }
+
+    tpathparts<Char> result;
+    std::vector<S> parts;
+    if (unc) {
+        parts = splitbackslash(rest);
+        if (parts.size() < 2) return std::nullopt;
+        const S server = parts[0], share = withouttrailingdots(parts[1]);
+        if (server.empty() || share.empty() || equalsascii(server, ".") || equalsascii(server, "?"))
+            return std::nullopt;
+        for (Char c : server + share)
+            if (forbiddennamechar(c)) return std::nullopt;
+        result.root = S(2, Char('\\')) + server + Char('\\') + share;
+        parts.erase(parts.begin(), parts.begin() + 2);
+    } else {
+        // Only "X:\..." is a full path; "X:name", "\name" and "name" depend
+        // on the current drive or folder.
+        if (rest.size() < 3 || rest[1] != ':' || rest[2] != '\\') return std::nullopt;
+        Char drive = rest[0];
+        if (drive >= 'a' && drive <= 'z') drive = static_cast<Char>(drive - 'a' + 'A');
+        if (drive < 'A' || drive > 'Z') return std::nullopt;
+        result.root = S(1, drive) + Char(':');
+        parts = splitbackslash(rest.substr(3));
+    }
+
+    for (const S& part : parts) {
+        if (part.empty() || equalsascii(part, ".")) continue;
+        if (equalsascii(part, "..")) {
+            if (result.components.empty()) return std::nullopt;
+            result.components.pop_back();
+            continue;
+        }
+        S name = withouttrailingdots(part);
+        if (name.empty()) return std::nullopt;
+        for (Char c : name)
+            if (forbiddennamechar(c)) return std::nullopt;
+        result.components.push_back(name);
+    }
+    return result;
+}
+
+template <typename Char>
+bool startpathsafeof(const std::basic_string<Char>& startpath) {
+    const std::basic_string<Char> text = valuerulesdetail::uptozero(startpath);
+    if (text.find(std::basic_string<Char>(2, Char('.'))) != std::basic_string<Char>::npos) return false;
+    for (Char c : text)
+        if (c != '\\' && c != '/') return true;
+    return false;
+}
+
+template <typename Char>
+bool defaultfoldersafeof(const std::basic_string<Char>& folder) {
+    using namespace valuerulesdetail;
+    std::basic_string<Char> text = valuerulesdetail::uptozero(folder);
+    if (text.empty() || text[0] != '\\') return false;
+    if (text.size() > 1 && (text[1] == '\\' || text[1] == '/')) return false;  // a network path
+    for (Char& c : text)
+        if (c == '/') c = '\\';
+    bool named = false;
+    for (const auto& part : splitbackslash(text)) {
+        if (part.empty() || equalsascii(part, ".")) continue;
+        const auto name = withouttrailingdots(part);
+        if (name.empty()) return false;  // "..", "...", ". ." climb or vanish
+        for (Char c : name)
+            if (forbiddennamechar(c)) return false;
+        named = true;
+    }
+    return named;
+}
+
+}  // namespace wren
