@@ -12,27 +12,27 @@ bool isempty(LPCITEMIDLIST list) { return list == nullptr || list->mkid.cb == 0;
 
 }  // namespace
 
-bool parentfolder(IShellFolder* desktop, LPCITEMIDLIST absolute, tcom<IShellFolder>& parent,
+bool parentfolder(IShellFolder* desktop, LPCITEMIDLIST absolute, tcomptr<IShellFolder>& parent,
                   LPCITEMIDLIST& last) {
     if (isempty(absolute)) {
         desktop->AddRef();
-        *parent.put() = desktop;
+        *parent.receive() = desktop;
         last = absolute;
         return true;
     }
     PCUITEMID_CHILD child = nullptr;
-    if (FAILED(SHBindToParent(absolute, IID_IShellFolder, parent.putvoid(), &child))) return false;
+    if (FAILED(SHBindToParent(absolute, IID_IShellFolder, comout(parent), &child))) return false;
     last = child;
     return true;
 }
 
-bool bindfolder(IShellFolder* desktop, LPCITEMIDLIST absolute, tcom<IShellFolder>& folder) {
+bool bindfolder(IShellFolder* desktop, LPCITEMIDLIST absolute, tcomptr<IShellFolder>& folder) {
     if (isempty(absolute)) {
         desktop->AddRef();
-        *folder.put() = desktop;
+        *folder.receive() = desktop;
         return true;
     }
-    return SUCCEEDED(desktop->BindToObject(absolute, nullptr, IID_IShellFolder, folder.putvoid())) &&
+    return SUCCEEDED(desktop->BindToObject(absolute, nullptr, IID_IShellFolder, comout(folder))) &&
            folder;
 }
 

@@ -1,5 +1,5 @@
-// Thin owners of shell item lists and COM interfaces, and the few shell
-// look-ups the tree makes about one item.
+// The owner of shell item lists (COM interfaces are held in tcomptr), and
+// the few shell look-ups the tree makes about one item.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "cmfunit/handles.h"
+
 namespace wren {
 
 struct pidldeleter {
@@ -17,35 +19,12 @@ struct pidldeleter {
 // An absolute or relative item id list from the shell's allocator.
 using tpidl = std::unique_ptr<ITEMIDLIST, pidldeleter>;
 
-// Holds one reference to a COM interface.
-template <typename T>
-class tcom {
-public:
-    tcom() = default;
-    ~tcom() { reset(); }
-    tcom(const tcom&) = delete;
-    tcom& operator=(const tcom&) = delete;
-    T* get() const { return object; }
-    T* operator->() const { return object; }
-    explicit operator bool() const { return object != nullptr; }
-    // For calls that hand out a new reference.
-    T** put() { reset(); return &object; }
-    void** putvoid() { return reinterpret_cast<void**>(put()); }
-    void reset() {
-        if (object) object->Release();
-        object = nullptr;
-    }
-
-private:
-    T* object = nullptr;
-};
-
 // The folder an absolute list lives in and its last id inside that folder
 // (the desktop itself for the empty list).
-bool parentfolder(IShellFolder* desktop, LPCITEMIDLIST absolute, tcom<IShellFolder>& parent,
+bool parentfolder(IShellFolder* desktop, LPCITEMIDLIST absolute, tcomptr<IShellFolder>& parent,
                   LPCITEMIDLIST& last);
 // The folder object of an absolute list (the desktop for the empty list).
-bool bindfolder(IShellFolder* desktop, LPCITEMIDLIST absolute, tcom<IShellFolder>& folder);
+bool bindfolder(IShellFolder* desktop, LPCITEMIDLIST absolute, tcomptr<IShellFolder>& folder);
 // GetDisplayNameOf of one item of folder; empty on failure.
 std::wstring displayname(IShellFolder* folder, LPCITEMIDLIST last, SHGDNF flags);
 // GetAttributesOf of one item, limited to wanted; 0 on failure.

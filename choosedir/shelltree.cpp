@@ -54,7 +54,6 @@ std::wstring parentpath(const std::wstring& path) {
 tshelltree::~tshelltree() {
     detach();
     for (ITEMIDLIST* folder : deferred) ILFree(folder);
-    if (desktop) desktop->Release();
 }
 
 void tshelltree::detach() {
@@ -67,7 +66,7 @@ void tshelltree::detach() {
 
 HWND tshelltree::create(HWND parent, int id, HWND notifywindow) {
     owner = notifywindow;
-    if (!desktop && FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
+    if (!desktop && FAILED(SHGetDesktopFolder(desktop.receive()))) return nullptr;
     tree = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_NONEVENHEIGHT |
                                TVS_LINESATROOT | TVS_EDITLABELS | TVS_SHOWSELALWAYS,
@@ -122,9 +121,9 @@ HTREEITEM tshelltree::insertnode(HTREEITEM parent, LPITEMIDLIST absolute) {
     auto fresh = std::make_unique<node>();
     fresh->absolute.reset(absolute);
     fresh->id = ++nextid;
-    tcom<IShellFolder> folder;
+    tcomptr<IShellFolder> folder;
     LPCITEMIDLIST last = nullptr;
-    if (!parentfolder(desktop, absolute, folder, last)) return nullptr;
+    if (!parentfolder(desktop.get(), absolute, folder, last)) return nullptr;
     fresh->attributes = attributesof(folder.get(), last, nodeattributes);
     std::wstring text =
         displayname(folder.get(), last, parent == TVI_ROOT ? SHGDN_NORMAL : SHGDN_INFOLDER);
@@ -147,11 +146,11 @@ void tshelltree::populate(HTREEITEM item) {
     node* parent = nodeof(item);
     if (!parent || parent->populated) return;
     parent->populated = true;
-    tcom<IShellFolder> folder;
-    tcom<IEnumIDList> children;
+    tcomptr<IShellFolder> folder;
+    tcomptr<IEnumIDList> children;
     // S_FALSE: nothing to enumerate (a drive without media, access denied).
-    if (bindfolder(desktop, parent->absolute.get(), folder) &&
-        folder->EnumObjects(owner, SHCONTF_FOLDERS, children.put()) == S_OK && children) {
+    if (bindfolder(desktop.get(), parent->absolute.get(), folder) &&
+        folder->EnumObjects(owner, SHCONTF_FOLDERS, children.receive()) == S_OK && children) {
         LPITEMIDLIST child = nullptr;
         ULONG fetched = 0;
         while (children->Next(1, &child, &fetched) == S_OK && fetched == 1) {
@@ -166,8 +165,8 @@ void tshelltree::populate(HTREEITEM item) {
 
 void tshelltree::sortchildren(HTREEITEM item) {
     node* parent = nodeof(item);
-    tcom<IShellFolder> folder;
-    if (!parent || !bindfolder(desktop, parent->absolute.get(), folder)) return;
+    tcomptr<IShellFolder> folder;
+    if (!parent || !bindfolder(desktop.get(), parent->absolute.get(), folder)) return;
     TVSORTCB sort{};
     sort.hParent = item;
     sort.lpfnCompare = compareitems;
@@ -179,7 +178,7 @@ HTREEITEM tshelltree::findchild(HTREEITEM parent, LPCITEMIDLIST absolute) {
     for (HTREEITEM child = TreeView_GetChild(tree, parent); child;
          child = TreeView_GetNextSibling(tree, child)) {
         const node* data = nodeof(child);
-        if (data && sameitem(desktop, data->absolute.get(), absolute)) return child;
+        if (data && sameitem(desktop.get(), data->absolute.get(), absolute)) return child;
     }
     return nullptr;
 }
@@ -207,9 +206,9 @@ HTREEITEM tshelltree::finditem(LPCITEMIDLIST absolute, bool expand) {
 }
 
 bool tshelltree::isfolder(LPCITEMIDLIST absolute) const {
-    tcom<IShellFolder> folder;
+    tcomptr<IShellFolder> folder;
     LPCITEMIDLIST last = nullptr;
-    return parentfolder(desktop, absolute, folder, last) &&
+    return parentfolder(desktop.get(), absolute, folder, last) &&
            attributesof(folder.get(), last, SFGAO_FOLDER) != 0;
 }
 
@@ -227,7 +226,7 @@ bool tshelltree::gotopath(const std::wstring& path) {
     while (target.size() > 3 && (target.back() == L'\\' || target.back() == L'/')) target.pop_back();
     bool exact = true;
     tpidl list;
-    while (!target.empty() && !parsepath(desktop, owner, target, list)) {
+    while (!target.empty() && !parsepath(desktop.get(), owner, target, list)) {
         exact = false;
         target = parentpath(target);
     }

@@ -64,7 +64,7 @@ private:
     void nodeicons(NMTVDISPINFOW& info);
     void forgeticon(node& data);
     HTREEITEM itemat(POINTL screen) const;
-    bool nodedroptarget(HTREEITEM item, tcom<IDropTarget>& target) const;
+    bool nodedroptarget(HTREEITEM item, tcomptr<IDropTarget>& target) const;
     node* nodeof(HTREEITEM item) const;
     HTREEITEM insertnode(HTREEITEM parent, LPITEMIDLIST absolute);
     void populate(HTREEITEM item);
@@ -84,7 +84,7 @@ private:
     HWND tree = nullptr;
     HWND owner = nullptr;  // receives change notifications and menu messages
     HTREEITEM root = nullptr;
-    IShellFolder* desktop = nullptr;
+    tcomptr<IShellFolder> desktop;
     ULONG changeregistration = 0;
     bool dropsregistered = false;
     // While the shell renames a node it may report the change at once;

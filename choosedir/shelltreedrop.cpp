@@ -29,7 +29,7 @@ public:
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override {
         leave();
         data->AddRef();
-        *dragged.put() = data;
+        *dragged.receive() = data;
         return DragOver(keys, point, effect);
     }
 
@@ -42,7 +42,7 @@ public:
             TreeView_SelectDropTarget(tree.tree, item);
             if (item && dragged && tree.nodedroptarget(item, current) &&
                 FAILED(current->DragEnter(dragged.get(), keys, point, effect)))
-                current.reset();
+                current.close();
         } else if (current) {
             current->DragOver(keys, point, effect);
         }
@@ -53,7 +53,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE DragLeave() override {
         leave();
-        dragged.reset();
+        dragged.close();
         return S_OK;
     }
 
@@ -64,10 +64,10 @@ public:
             result = current->Drop(data, keys, point, effect);
         else
             *effect = DROPEFFECT_NONE;
-        current.reset();
+        current.close();
         hovered = nullptr;
         TreeView_SelectDropTarget(tree.tree, nullptr);
-        dragged.reset();
+        dragged.close();
         return result;
     }
 
@@ -76,15 +76,15 @@ private:
 
     void leave() {
         if (current) current->DragLeave();
-        current.reset();
+        current.close();
         hovered = nullptr;
         TreeView_SelectDropTarget(tree.tree, nullptr);
     }
 
     tshelltree& tree;
     ULONG references = 1;
-    tcom<IDataObject> dragged;
-    tcom<IDropTarget> current;  // the hovered node's folder
+    tcomptr<IDataObject> dragged;
+    tcomptr<IDropTarget> current;  // the hovered node's folder
     HTREEITEM hovered = nullptr;
 };
 
@@ -96,22 +96,22 @@ HTREEITEM tshelltree::itemat(POINTL screen) const {
     return item && (hit.flags & TVHT_ONITEM) ? item : nullptr;
 }
 
-bool tshelltree::nodedroptarget(HTREEITEM item, tcom<IDropTarget>& target) const {
+bool tshelltree::nodedroptarget(HTREEITEM item, tcomptr<IDropTarget>& target) const {
     const node* data = nodeof(item);
     if (!data) return false;
     if (item == root)
-        return SUCCEEDED(desktop->CreateViewObject(owner, IID_IDropTarget, target.putvoid())) && target;
-    tcom<IShellFolder> folder;
+        return SUCCEEDED(desktop->CreateViewObject(owner, IID_IDropTarget, comout(target))) && target;
+    tcomptr<IShellFolder> folder;
     LPCITEMIDLIST last = nullptr;
-    return parentfolder(desktop, data->absolute.get(), folder, last) &&
-           SUCCEEDED(folder->GetUIObjectOf(owner, 1, &last, IID_IDropTarget, nullptr, target.putvoid())) &&
+    return parentfolder(desktop.get(), data->absolute.get(), folder, last) &&
+           SUCCEEDED(folder->GetUIObjectOf(owner, 1, &last, IID_IDropTarget, nullptr, comout(target))) &&
            target;
 }
 
 void tshelltree::acceptdrops() {
-    auto* target = new droptarget(*this);
-    if (SUCCEEDED(RegisterDragDrop(tree, target))) dropsregistered = true;
-    target->Release();  // the registration holds its own reference
+    // The registration holds its own reference; ours goes at the end.
+    const tcomptr<droptarget> target(new droptarget(*this));
+    if (SUCCEEDED(RegisterDragDrop(tree, target.get()))) dropsregistered = true;
 }
 
 }  // namespace wren

@@ -21,7 +21,7 @@ struct iconresult {
 // let go frees it, so a worker stuck on a dead share never outlives it.
 struct iconqueue {
     CRITICAL_SECTION lock;
-    HANDLE wake = nullptr;
+    townedhandle wake;
     HWND owner = nullptr;
     bool stopping = false;
     LONG users = 2;
@@ -30,7 +30,6 @@ struct iconqueue {
     iconqueue() { InitializeCriticalSection(&lock); }
     ~iconqueue() {
         for (auto& request : requests) ILFree(request.second);
-        if (wake) CloseHandle(wake);
         DeleteCriticalSection(&lock);
     }
     void release() {
@@ -48,7 +47,7 @@ int iconof(LPCITEMIDLIST list, UINT extra) {
 
 DWORD WINAPI lookupicons(void* parameter) {
     auto* queue = static_cast<iconqueue*>(parameter);
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const tcomscope com;
     for (;;) {
         EnterCriticalSection(&queue->lock);
         const bool stop = queue->stopping;
@@ -60,7 +59,7 @@ DWORD WINAPI lookupicons(void* parameter) {
         LeaveCriticalSection(&queue->lock);
         if (stop) break;
         if (!request.second) {
-            WaitForSingleObject(queue->wake, INFINITE);
+            WaitForSingleObject(queue->wake.get(), INFINITE);
             continue;
         }
         auto* result = new iconresult{request.first, iconof(request.second, 0),
@@ -72,7 +71,6 @@ DWORD WINAPI lookupicons(void* parameter) {
         LeaveCriticalSection(&queue->lock);
         if (!posted) delete result;
     }
-    if (SUCCEEDED(com)) CoUninitialize();
     queue->release();
     return 0;
 }
@@ -88,13 +86,12 @@ void tshelltree::starticons() {
 
     auto* queue = new iconqueue;
     queue->owner = owner;
-    queue->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    HANDLE thread = queue->wake ? CreateThread(nullptr, 0, lookupicons, queue, 0, nullptr) : nullptr;
+    queue->wake.attach(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    const townedhandle thread(queue->wake ? CreateThread(nullptr, 0, lookupicons, queue, 0, nullptr) : nullptr);
     if (!thread) {
         delete queue;  // icons are then looked up as nodes are drawn
         return;
     }
-    CloseHandle(thread);
     icons = queue;
 }
 
@@ -105,7 +102,7 @@ void tshelltree::stopicons() {
     EnterCriticalSection(&queue->lock);
     queue->stopping = true;
     LeaveCriticalSection(&queue->lock);
-    SetEvent(queue->wake);
+    SetEvent(queue->wake.get());
     queue->release();
 }
 
@@ -129,7 +126,7 @@ void tshelltree::nodeicons(NMTVDISPINFOW& info) {
     EnterCriticalSection(&queue->lock);
     queue->requests.emplace_back(data->id, list);
     LeaveCriticalSection(&queue->lock);
-    SetEvent(queue->wake);
+    SetEvent(queue->wake.get());
 }
 
 void tshelltree::iconarrived(LPARAM lparam) {

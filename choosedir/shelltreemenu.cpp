@@ -64,12 +64,12 @@ void tshelltree::contextmenu(LPARAM screenpoint) {
         if (!item || !(hit.flags & TVHT_ONITEM)) return;
     }
     node* data = nodeof(item);
-    tcom<IShellFolder> folder;
+    tcomptr<IShellFolder> folder;
     LPCITEMIDLIST last = nullptr;
-    if (!data || item == root || !parentfolder(desktop, data->absolute.get(), folder, last)) return;
+    if (!data || item == root || !parentfolder(desktop.get(), data->absolute.get(), folder, last)) return;
 
-    tcom<IContextMenu> menu;
-    if (FAILED(folder->GetUIObjectOf(owner, 1, &last, IID_IContextMenu, nullptr, menu.putvoid())) || !menu)
+    tcomptr<IContextMenu> menu;
+    if (FAILED(folder->GetUIObjectOf(owner, 1, &last, IID_IContextMenu, nullptr, comout(menu))) || !menu)
         return;
     HMENU popup = CreatePopupMenu();
     if (!popup) return;
@@ -77,10 +77,10 @@ void tshelltree::contextmenu(LPARAM screenpoint) {
     if (SUCCEEDED(menu->QueryContextMenu(popup, 0, firstcommand, lastcommand, flags))) {
         removeshortcutentry(menu.get(), popup);
         // The owner passes owner-drawn submenu messages to these while open.
-        tcom<IContextMenu2> menu2;
-        tcom<IContextMenu3> menu3;
-        menu->QueryInterface(IID_IContextMenu2, menu2.putvoid());
-        menu->QueryInterface(IID_IContextMenu3, menu3.putvoid());
+        tcomptr<IContextMenu2> menu2;
+        tcomptr<IContextMenu3> menu3;
+        menu->QueryInterface(IID_IContextMenu2, comout(menu2));
+        menu->QueryInterface(IID_IContextMenu3, comout(menu3));
         activemenu2 = menu2.get();
         activemenu3 = menu3.get();
         TreeView_SelectDropTarget(tree, item);
@@ -122,10 +122,10 @@ bool tshelltree::beginrename(const NMTVDISPINFOW& info) {
     const auto* data = reinterpret_cast<const node*>(info.item.lParam);
     if (!data || info.item.hItem == root || !(data->attributes & SFGAO_CANRENAME)) return false;
     // Edit the name as the shell wants it typed (with extension, say).
-    tcom<IShellFolder> folder;
+    tcomptr<IShellFolder> folder;
     LPCITEMIDLIST last = nullptr;
     HWND edit = TreeView_GetEditControl(tree);
-    if (edit && parentfolder(desktop, data->absolute.get(), folder, last)) {
+    if (edit && parentfolder(desktop.get(), data->absolute.get(), folder, last)) {
         const std::wstring name = displayname(folder.get(), last, SHGDN_INFOLDER | SHGDN_FOREDITING);
         if (!name.empty()) SetWindowTextW(edit, name.c_str());
     }
@@ -135,9 +135,9 @@ bool tshelltree::beginrename(const NMTVDISPINFOW& info) {
 bool tshelltree::endrename(const NMTVDISPINFOW& info) {
     auto* data = reinterpret_cast<node*>(info.item.lParam);
     if (!data || !info.item.pszText) return false;  // edit cancelled
-    tcom<IShellFolder> folder;
+    tcomptr<IShellFolder> folder;
     LPCITEMIDLIST last = nullptr;
-    if (!parentfolder(desktop, data->absolute.get(), folder, last)) return false;
+    if (!parentfolder(desktop.get(), data->absolute.get(), folder, last)) return false;
     LPITEMIDLIST renamed = nullptr;
     renaming = true;
     const HRESULT result = folder->SetNameOf(owner, last, info.item.pszText, SHGDN_INFOLDER, &renamed);

@@ -47,11 +47,11 @@ void tshelltree::refresh(HTREEITEM item) {
         setchildren(item, 1);
         return;
     }
-    tcom<IShellFolder> folder;
-    tcom<IEnumIDList> children;
+    tcomptr<IShellFolder> folder;
+    tcomptr<IEnumIDList> children;
     std::vector<tpidl> present;
-    if (bindfolder(desktop, parent->absolute.get(), folder) &&
-        folder->EnumObjects(owner, SHCONTF_FOLDERS, children.put()) == S_OK && children) {
+    if (bindfolder(desktop.get(), parent->absolute.get(), folder) &&
+        folder->EnumObjects(owner, SHCONTF_FOLDERS, children.receive()) == S_OK && children) {
         LPITEMIDLIST child = nullptr;
         ULONG fetched = 0;
         while (children->Next(1, &child, &fetched) == S_OK && fetched == 1) {
@@ -65,7 +65,7 @@ void tshelltree::refresh(HTREEITEM item) {
         const node* data = nodeof(child);
         bool found = false;
         for (tpidl& list : present) {
-            if (list && data && sameitem(desktop, list.get(), data->absolute.get())) {
+            if (list && data && sameitem(desktop.get(), list.get(), data->absolute.get())) {
                 list.reset();
                 found = true;
                 break;

@@ -25,7 +25,7 @@ public:
 
     towned() noexcept = default;
     explicit towned(type handle) noexcept : handle_(handle) {}
-    ~towned() { close(); }
+    ~towned() { release(); }
     towned(towned&& other) noexcept : handle_(other.detach()) {}
     towned& operator=(towned&& other) noexcept {
         attach(other.detach());
@@ -48,7 +48,7 @@ public:
         return closed;
     }
     void attach(type handle) noexcept {
-        if (handle != handle_) close();
+        if (handle != handle_) release();
         handle_ = handle;
     }
     type detach() noexcept {
@@ -60,11 +60,17 @@ public:
     // handle held before is closed first. When the call fails, detach what
     // it may have left there.
     type* receive() noexcept {
-        close();
+        release();
+        handle_ = Kind::none();
         return &handle_;
     }
 
 private:
+    // Closes the handle held, leaving handle_ for the caller to set.
+    void release() noexcept {
+        if (isopen()) Kind::close(handle_);
+    }
+
     type handle_ = Kind::none();
 };
 
@@ -114,6 +120,12 @@ struct gdi {
     static T none() noexcept { return nullptr; }
     static bool close(T h) noexcept { return DeleteObject(h) != 0; }
 };
+// A memory device context (CreateCompatibleDC).
+struct memorydc {
+    using type = HDC;
+    static HDC none() noexcept { return nullptr; }
+    static bool close(HDC h) noexcept { return DeleteDC(h) != 0; }
+};
 // Memory the system allocated and the caller frees with GlobalFree (the
 // argument list of CommandLineToArgvW).
 template <typename T>
@@ -150,6 +162,7 @@ using townedservice = towned<handlekinds::service>;
 using townedpolicy = towned<handlekinds::policy>;
 template <typename T>
 using townedgdi = towned<handlekinds::gdi<T>>;
+using townedmemorydc = towned<handlekinds::memorydc>;
 template <typename T>
 using townedglobal = towned<handlekinds::global<T>>;
 template <typename T>

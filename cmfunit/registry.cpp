@@ -45,8 +45,13 @@ std::string readstring(HKEY root, const std::string& key, const std::string& nam
 
 std::vector<std::string> subkeynames(HKEY root, const std::string& key) {
     std::vector<std::string> names;
+    // A key that does not open has no subkeys to list; the delete that
+    // follows records why.
     townedkey k;
-    if (!openkey(k, root, key, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE)) return names;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, k.receive()) != ERROR_SUCCESS) {
+        k.detach();
+        return names;
+    }
     for (DWORD index = 0;; ++index) {
         char name[256];
         DWORD length = sizeof name;

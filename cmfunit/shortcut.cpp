@@ -13,26 +13,22 @@
 namespace wren {
 namespace {
 
-// A COM call's result; a failure is recorded with its HRESULT.
-bool comcall(HRESULT result, tcall call) {
-    return SUCCEEDED(result) || failedcall(call, static_cast<std::uint32_t>(result));
-}
-
 // Creates the shell link object through its interface TLink, sets its four
 // texts (the setters' results are not looked at) and hands back its
 // IPersistFile; false when the object or that interface is not to be had.
 template <typename TLink, typename TText>
 bool makelink(const IID& linkinterface, const TText& target, const TText& arguments, const TText& description,
               const TText& workingfolder, tcomptr<IPersistFile>& file) {
+    // A failed COM call is recorded with its HRESULT.
     tcomptr<TLink> link;
-    if (!comcall(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, linkinterface, comout(link)),
-                 tcall::cocreateinstance))
-        return false;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, linkinterface, comout(link));
+    if (FAILED(result)) return failedcall(tcall::cocreateinstance, result);
     link->SetPath(target.c_str());
     link->SetArguments(arguments.c_str());
     link->SetDescription(description.c_str());
     link->SetWorkingDirectory(workingfolder.c_str());
-    return comcall(link->QueryInterface(IID_IPersistFile, comout(file)), tcall::queryinterface);
+    result = link->QueryInterface(IID_IPersistFile, comout(file));
+    return SUCCEEDED(result) || failedcall(tcall::queryinterface, result);
 }
 
 }  // namespace
@@ -45,7 +41,9 @@ void createshortcut(const std::wstring& target, const std::wstring& arguments, c
                           ? makelink<IShellLinkW>(IID_IShellLinkW, target, arguments, description, workingfolder, file)
                           : makelink<IShellLinkA>(IID_IShellLinkA, toansi(target), toansi(arguments),
                                                   toansi(description), toansi(workingfolder), file);
-    if (made) comcall(file->Save(linkfile.c_str(), TRUE), tcall::persistfilesave);
+    if (!made) return;
+    const HRESULT result = file->Save(linkfile.c_str(), TRUE);
+    if (FAILED(result)) failedcall(tcall::persistfilesave, result);
 }
 
 }  // namespace wren

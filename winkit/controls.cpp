@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "cmfunit/handles.h"
 #include "winkit/forms.h"
 
 namespace wren {
@@ -213,17 +214,19 @@ LRESULT CALLBACK tprogressbar::bufferedproc(HWND hwnd, UINT message, WPARAM wpar
     HDC dc = BeginPaint(hwnd, &paint);
     RECT area;
     GetClientRect(hwnd, &area);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, area.right, area.bottom);
-    if (memory && bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        FillRect(memory, &area, GetSysColorBrush(COLOR_WINDOW));
-        DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
-        BitBlt(dc, 0, 0, area.right, area.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
+    {
+        // The bitmap goes before the context it was selected into.
+        const townedmemorydc memory(CreateCompatibleDC(dc));
+        const townedgdi<HBITMAP> bitmap(CreateCompatibleBitmap(dc, area.right, area.bottom));
+        if (memory && bitmap) {
+            HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
+            FillRect(memory.get(), &area, GetSysColorBrush(COLOR_WINDOW));
+            DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()),
+                            PRF_CLIENT | PRF_ERASEBKGND);
+            BitBlt(dc, 0, 0, area.right, area.bottom, memory.get(), 0, 0, SRCCOPY);
+            SelectObject(memory.get(), old);
+        }
     }
-    if (bitmap) DeleteObject(bitmap);
-    if (memory) DeleteDC(memory);
     EndPaint(hwnd, &paint);
     return 0;
 }

@@ -3,9 +3,9 @@
 namespace wren {
 
 void tfont::create(const wchar_t* face, int weight, bool underline) {
-    if (font) DeleteObject(font);
-    font = CreateFontW(-11, 0, 0, 0, weight, FALSE, underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+    font.attach(CreateFontW(-11, 0, 0, 0, weight, FALSE, underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                            face));
 }
 
 }  // namespace wren

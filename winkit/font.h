@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "cmfunit/handles.h"
+
 namespace wren {
 
 // The face of every form's text.
@@ -13,23 +15,16 @@ constexpr wchar_t formfontface[] = L"MS Shell Dlg 2";
 // plain handle and must go before it.
 class tfont {
 public:
-    tfont() = default;
-    ~tfont() {
-        if (font) DeleteObject(font);
-    }
-    tfont(const tfont&) = delete;
-    tfont& operator=(const tfont&) = delete;
-
     // Makes the font, in place of one made before: the forms' size, 8
     // points (height -11 on a screen of 96 dots per inch), of the given
     // face and weight, underlined when asked.
     void create(const wchar_t* face, int weight = FW_NORMAL, bool underline = false);
 
-    HFONT get() const { return font; }
-    operator HFONT() const { return font; }
+    HFONT get() const { return font.get(); }
+    operator HFONT() const { return font.get(); }
 
 private:
-    HFONT font = nullptr;
+    townedgdi<HFONT> font;
 };
 
 }  // namespace wren
