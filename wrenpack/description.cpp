@@ -215,6 +215,10 @@ public:
             }
             if (const toml::node* n = f->get("attributes")) spec.attributes = attributes(*n, q + "attributes");
             spec.absfolder = widetext(*f, q, "absfolder", false, false);
+            if (!spec.absfolder.empty()) {
+                why = checkabsolutefolder(spec.absfolder, tnamerules::windows);
+                if (!why.empty()) fail(f->get("absfolder")->source(), q + "absfolder", why);
+            }
             try {
                 addsourcefiles(spec, selector, entries);
             } catch (const std::runtime_error& e) {

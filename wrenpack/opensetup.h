@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "cmfunit/chunkcipher.h"
+#include "codec/chunkcipher.h"
 #include "packer/entryreader.h"
 #include "packer/setupview.h"
 

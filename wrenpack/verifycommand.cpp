@@ -34,6 +34,9 @@ int runverify(const tverifyoptions& options) {
         std::vector<std::u16string> parts;
         std::string why = splitrelfolder(arraytext(e.relfolder), tnamerules::extraction, parts);
         if (why.empty()) why = checkfilename(arraytext(e.filename), tnamerules::extraction);
+        // The installer uses a stored absolute folder when it has no destination.
+        const std::u16string absfolder = arraytext(e.absfolder);
+        if (why.empty() && !absfolder.empty()) why = checkabsolutefolder(absfolder, tnamerules::extraction);
         if (!why.empty()) report(name, "unsafe path: " + why);
         if (e.selector != 0 && e.selector != bundleselector)
             report(name, "selector " + std::to_string(e.selector) + " belongs to no product of this setup file");
