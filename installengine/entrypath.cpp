@@ -16,17 +16,15 @@ std::wstring arraywide(const tutf16array& a) {
 bool entrytargetfolder(const std::wstring& destfolder, const tfileentry& entry, std::wstring& folder) {
     folder.clear();
     const tnamerules rules = tnamerules::extraction;
-    if (checkentryname(arraytext(entry.filename), rules) != tnamefault::none) return false;
+    if (checkentryname(arrayview(entry.filename), rules) != tnamefault::none) return false;
     if (!destfolder.empty()) {
-        const std::u16string rel = arraytext(entry.relfolder);
-        if (checkrelfolder(rel, rules) != tnamefault::none) return false;
-        folder = addbackslash(removebackslash(destfolder) + std::wstring(rel.begin(), rel.end()));
+        if (checkrelfolder(arrayview(entry.relfolder), rules) != tnamefault::none) return false;
+        folder = addbackslash(removebackslash(destfolder) + arraywide(entry.relfolder));
         return true;
     }
     // Without an install folder the entry names its own: a drive path only.
-    const std::u16string abs = arraytext(entry.absfolder);
-    if (checkabsfolder(abs, rules) != tnamefault::none) return false;
-    folder = addbackslash(std::wstring(abs.begin(), abs.end()));
+    if (checkabsfolder(arrayview(entry.absfolder), rules) != tnamefault::none) return false;
+    folder = addbackslash(arraywide(entry.absfolder));
     return true;
 }
 

@@ -71,7 +71,7 @@ def main():
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} include(s) against the layers")
+        print(f"{len(problems)} problem(s) with the layers")
         return 1
     print(f"layers: {len(LAYERS)} folders, every include points down")
     return 0

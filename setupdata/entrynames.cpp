@@ -1,5 +1,7 @@
 #include "setupdata/entrynames.h"
 
+#include <cstring>
+
 namespace wren {
 namespace {
 
@@ -10,20 +12,31 @@ char16_t upperascii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<ch
 bool isdevice(std::u16string_view name) {
     // Windows opens the device whatever follows the first dot, and drops
     // blanks before that dot.
-    std::u16string_view stem = name.substr(0, name.find(u'.'));
-    while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
-    if (stem.size() < 3 || stem.size() > 7) return false;
-    char16_t s[7];
-    for (std::size_t i = 0; i < stem.size(); ++i) s[i] = upperascii(stem[i]);
-    const std::u16string_view upper(s, stem.size());
-    for (std::u16string_view plain : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"})
-        if (upper == plain) return true;
-    if (upper.size() == 4 && (upper.substr(0, 3) == u"COM" || upper.substr(0, 3) == u"LPT")) {
-        const char16_t digit = upper[3];
-        // Current Windows reads the superscript one, two and three as digits too.
-        return (digit >= u'0' && digit <= u'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3;
+    std::size_t n = 0;
+    while (n < name.size() && name[n] != u'.') ++n;
+    while (n > 0 && name[n - 1] == u' ') --n;
+    if (n < 3 || n > 7) return false;
+    char stem[8] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        char16_t c = upperascii(name[i]);
+        // Current Windows reads the superscript one, two and three as the
+        // digits of a port; no other name holds a digit.
+        if (c == 0x00B9) c = u'1';
+        if (c == 0x00B2) c = u'2';
+        if (c == 0x00B3) c = u'3';
+        if (c == 0 || c > 0x7F) return false;
+        stem[i] = static_cast<char>(c);
     }
-    return false;
+    for (const char* plain : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (std::strcmp(stem, plain) == 0) return true;
+    return n == 4 && (std::strncmp(stem, "COM", 3) == 0 || std::strncmp(stem, "LPT", 3) == 0) && stem[3] >= '0' &&
+           stem[3] <= '9';
+}
+
+bool dotsandblanks(std::u16string_view name) {
+    for (char16_t c : name)
+        if (c != u'.' && c != u' ') return false;
+    return true;
 }
 
 tnamefault checkparts(std::u16string_view rest, tnamerules rules, std::u16string_view* badpart) {
@@ -50,7 +63,7 @@ tnamefault checkentryname(std::u16string_view name, tnamerules rules) {
             return tnamefault::forbidden;
     }
     // "..." and ". ." lead up a folder on some Windows versions, as ".." does.
-    if (name.find_first_not_of(u". ") == std::u16string_view::npos) return tnamefault::dots;
+    if (dotsandblanks(name)) return tnamefault::dots;
     if (isdevice(name)) return tnamefault::device;
     if (windows && (name.back() == u'.' || name.back() == u' ')) return tnamefault::trailing;
     return tnamefault::none;
@@ -60,7 +73,7 @@ std::u16string_view nextfolderpart(std::u16string_view& rest) {
     while (!rest.empty() && isseparator(rest.front())) rest.remove_prefix(1);
     std::size_t end = 0;
     while (end < rest.size() && !isseparator(rest[end])) ++end;
-    std::u16string_view part = rest.substr(0, end);
+    const std::u16string_view part(rest.data(), end);
     rest.remove_prefix(end);
     return part;
 }
@@ -70,14 +83,16 @@ tnamefault checkrelfolder(std::u16string_view folder, tnamerules rules, std::u16
     // "\sub\..." below the destination; "sub" would be a sibling of it.
     if (folder[0] != u'\\') return tnamefault::notrelative;
     if (folder.size() > 1 && isseparator(folder[1])) return tnamefault::network;
-    return checkparts(folder.substr(1), rules, badpart);
+    folder.remove_prefix(1);
+    return checkparts(folder, rules, badpart);
 }
 
 tnamefault checkabsfolder(std::u16string_view folder, tnamerules rules, std::u16string_view* badpart) {
     const bool drive = folder.size() >= 3 && upperascii(folder[0]) >= u'A' && upperascii(folder[0]) <= u'Z' &&
                        folder[1] == u':' && isseparator(folder[2]);
     if (!drive) return tnamefault::notdrive;
-    return checkparts(folder.substr(3), rules, badpart);
+    folder.remove_prefix(3);
+    return checkparts(folder, rules, badpart);
 }
 
 }  // namespace wren
