@@ -19,8 +19,11 @@ elseif(EXISTS ${WREN_GTEST_SOURCE}/CMakeLists.txt)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(${WREN_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
+  # GoogleTest 1.11 and later name their targets GTest::... themselves.
+  if(NOT TARGET GTest::gtest_main)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
   set(WREN_HAVE_GTEST TRUE)
 else()
   message(STATUS "GoogleTest for Windows not found (neither WREN_GTEST_PREFIX nor ${WREN_GTEST_SOURCE}): "
