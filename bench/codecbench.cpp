@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcodec.h"
 #include "corpus.h"
 #include "packer/chunkencoder.h"
 

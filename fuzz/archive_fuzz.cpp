@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "cmfunit/chunkcipher.h"
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcipher.h"
+#include "codec/chunkcodec.h"
 #include "setupdata/archive.h"
 #include "setupdata/bytesource.h"
 

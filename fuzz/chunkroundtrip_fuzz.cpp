@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcodec.h"
 #include "packer/chunkencoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

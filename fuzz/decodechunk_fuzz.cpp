@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcodec.h"
 #include "fuzz/referencedecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

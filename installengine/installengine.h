@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "cmfunit/chunkcipher.h"
-#include "cmfunit/chunkcodec.h"
 #include "cmfunit/files.h"
+#include "codec/chunkcipher.h"
+#include "codec/chunkcodec.h"
 #include "installengine/installform.h"
 #include "setupdata/records.h"
 #include "winkit/thread.h"

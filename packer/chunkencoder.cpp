@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/chunktables.h"
 #include "packer/matchfinder.h"
 
 namespace wren {
 namespace {
-
-constexpr std::uint16_t lengthbase[30] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  14,  16,  18,  20,  24,
-                                          28, 32, 36, 44, 52, 60, 68, 84, 100, 116, 132, 164, 196, 228, 259};
-constexpr std::uint8_t lengthextra[30] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                          2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 
 // For every match length, the cheapest code: the code bits followed by the
 // extra bits as one value. Length 259 has two codes; the 8-bit one without
@@ -47,13 +43,27 @@ struct tdistancecode {
     std::uint32_t extrabits;
 };
 
-inline tdistancecode distancecode(std::uint32_t distance) {
+constexpr tdistancecode distancecode(std::uint32_t distance) {
     const std::uint32_t d = distance - 1;
     if (d < 4) return {d, 0, 0};
     const std::uint32_t top = 31u - static_cast<std::uint32_t>(__builtin_clz(d));   // 2..15
     const std::uint32_t extrabits = top - 1;
     return {2 * top + ((d >> extrabits) & 1u), d & ((1u << extrabits) - 1), extrabits};
 }
+
+// The arithmetic above gives, for the first and the last distance of every
+// code, the code and extra bits the decoder's table holds.
+constexpr bool distancecodesmatchtable() {
+    for (std::uint32_t D = 0; D < 32; ++D) {
+        const std::uint32_t first = distancebase[D];
+        const std::uint32_t last = first + (1u << distanceextra[D]) - 1;
+        const tdistancecode a = distancecode(first), b = distancecode(last);
+        if (a.code != D || a.extra != 0 || a.extrabits != distanceextra[D]) return false;
+        if (b.code != D || b.extra != last - first || b.extrabits != distanceextra[D]) return false;
+    }
+    return true;
+}
+static_assert(distancecodesmatchtable());
 
 inline std::uint32_t distancebits(std::uint32_t distance) { return 5 + distancecode(distance).extrabits; }
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <random>
 
-#include "cmfunit/chunkcipher.h"
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcipher.h"
+#include "codec/chunkcodec.h"
 #include "packer/chunkencoder.h"
 
 namespace wren {

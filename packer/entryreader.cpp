@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcodec.h"
 #include "setupdata/archive.h"
 
 namespace wren {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cmfunit/chunkcipher.h"
+#include "codec/chunkcipher.h"
 #include "setupdata/bytesource.h"
 #include "setupdata/records.h"
 

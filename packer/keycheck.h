@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cmfunit/chunkcipher.h"
+#include "codec/chunkcipher.h"
 #include "setupdata/records.h"
 
 namespace wren {

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/chunktables.h"
+
 namespace wren {
 
 struct tmatch {
     std::uint32_t length;
     std::uint32_t distance;
 };
-
-constexpr std::uint32_t minmatch = 3;
-constexpr std::uint32_t maxmatch = 259;
 
 class tmatchfinder {
 public:

@@ -18,6 +18,7 @@ mkdir -p build/all
 cat > build/all/CTestTestfile.cmake <<EOT
 subdirs("$root/build/native")
 subdirs("$root/build/win64")
+add_test(lint.layers /usr/bin/python3 "$root/scripts/check-layers.py" "$root")
 add_test(release.win64 /usr/bin/python3 "$root/tests/release/check_pe.py" "$root/build/win64/setup/wrenlow.exe" amd64 --resources)
 add_test(release.win32 /usr/bin/python3 "$root/tests/release/check_pe.py" "$root/build/win32/setup/wrenlow.exe" i386 --resources)
 add_test(demo.endtoend bash "$root/scripts/demo.sh" --no-build --walk)

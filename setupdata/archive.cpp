@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcodec.h"
 
 namespace wren {
 namespace {

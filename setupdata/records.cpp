@@ -10,6 +10,12 @@ std::u16string arraytext(const tutf16array& a) {
     return std::u16string(a, n);
 }
 
+std::u16string_view arrayview(const tutf16array& a) {
+    std::size_t n = 0;
+    while (n < utf16arraylength && a[n] != 0) ++n;
+    return std::u16string_view(a, n);
+}
+
 void setarraytext(tutf16array& a, const std::u16string& s) {
     std::size_t n = s.size() < utf16arraylength - 1 ? s.size() : utf16arraylength - 1;
     for (std::size_t i = 0; i < utf16arraylength; ++i) a[i] = i < n ? s[i] : u'\0';

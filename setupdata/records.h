@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace wren {
 
@@ -57,6 +58,8 @@ using tutf16array = char16_t[utf16arraylength];
 
 // Text of a UTF-16 array up to its first zero unit.
 std::u16string arraytext(const tutf16array& a);
+// The same text, read in place.
+std::u16string_view arrayview(const tutf16array& a);
 // Stores s (cut to 1023 units) with a terminating zero; the rest is zeroed.
 void setarraytext(tutf16array& a, const std::u16string& s);
 

@@ -277,10 +277,8 @@ public:
             check([&] {
                 spec.absfolder = widetext(f, q, "absfolder", false);
                 if (spec.absfolder.empty()) return;
-                auto full = splitfullpath(spec.absfolder);
-                if (!full || full->root.size() != 2)
-                    fail(f.get("absfolder")->source(), q + "absfolder",
-                         inquotes(utf8fromutf16(spec.absfolder)) + " is not a full drive path, as in \"C:\\\\Product\"");
+                std::string why = checkabsolutefolder(spec.absfolder, tnamerules::windows);
+                if (!why.empty()) fail(f.get("absfolder")->source(), q + "absfolder", why);
             });
             if (!usable) continue;
             std::size_t first = entries.size();

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "cmfunit/chunkcipher.h"
+#include "codec/chunkcipher.h"
 #include "packer/entryreader.h"
 #include "packer/setupview.h"
 

@@ -21,6 +21,9 @@ std::vector<std::string> checkentry(tentryreader& reader, const tarchivecontext&
     std::vector<std::u16string> parts;
     std::string why = splitrelfolder(arraytext(e.relfolder), tnamerules::extraction, parts);
     if (why.empty()) why = checkfilename(arraytext(e.filename), tnamerules::extraction);
+    // The installer uses a stored absolute folder when it has no destination.
+    const std::u16string absfolder = arraytext(e.absfolder);
+    if (why.empty() && !absfolder.empty()) why = checkabsolutefolder(absfolder, tnamerules::extraction);
     if (!why.empty()) problems.push_back("unsafe path: " + why);
     if (e.selector != 0 && e.selector != bundleselector)
         problems.push_back("selector " + std::to_string(e.selector) + " belongs to no product of this setup file");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cmfunit/chunkcipher.h"
+#include "codec/chunkcipher.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcodec.h"
 #include "fuzz/referencedecode.h"
 
 // Every allocation of this program is counted, so that a test can show that

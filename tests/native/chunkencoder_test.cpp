@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cmfunit/chunkcipher.h"
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcipher.h"
+#include "codec/chunkcodec.h"
 #include "packer/chunkencoder.h"
 #include "packer/setupwriter.h"
 #include "setupdata/archive.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "cmfunit/chunkcipher.h"
+#include "codec/chunkcipher.h"
 #include "packer/entryreader.h"
 
 namespace {

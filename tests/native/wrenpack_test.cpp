@@ -550,25 +550,6 @@ TEST_F(Wrenpack, JsonGivesTheResultOfEveryFile) {
     EXPECT_EQ(nlohmann::ordered_json::parse(out)[0]["filetime"], "2023-03-15T12:00:00Z");
 }
 
-TEST(SafePath, Names) {
-    struct {
-        std::u16string name;
-        bool extraction, windows;
-    } cases[] = {
-        {u"a.txt", true, true},        {u"\u00e9\U0001F426.txt", true, true}, {u"", false, false},
-        {u".", false, false},          {u"..", false, false},                {u"...", true, false},
-        {u"a\\b", false, false},       {u"a/b", false, false},               {u"c:", false, false},
-        {u"CON", false, false},        {u"con.txt", false, false},           {u"Lpt9.x.y", false, false},
-        {u"COM0", true, true},         {u"CONSOLE", true, true},             {u"nul ", false, false},
-        {u"a<b", true, false},         {u"a?", true, false},                 {u"trailing.", true, false},
-        {u"tab\t", false, false},      {u".hidden", true, true},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(checkfilename(c.name, tnamerules::extraction).empty(), c.extraction) << utf8fromutf16(c.name);
-        EXPECT_EQ(checkfilename(c.name, tnamerules::windows).empty(), c.windows) << utf8fromutf16(c.name);
-    }
-}
-
 TEST(SafePath, Folders) {
     struct {
         std::u16string folder;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cmfunit/chunkcipher.h"
+#include "codec/chunkcipher.h"
 #include "installengine/entrypath.h"
 #include "setupdata/archive.h"
 #include "support/engine_host.h"

@@ -1,19 +1,11 @@
-#include "cmfunit/chunkcodec.h"
+#include "codec/chunkcodec.h"
 
 #include <cstring>
 
+#include "codec/chunktables.h"
+
 namespace wren {
 namespace {
-
-constexpr std::uint16_t lengthbase[30] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  14,  16,  18,  20,  24,
-                                          28, 32, 36, 44, 52, 60, 68, 84, 100, 116, 132, 164, 196, 228, 259};
-constexpr std::uint8_t lengthextra[30] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                          2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint32_t distancebase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,   25,   33,
-                                            49,   65,   97,   129,  193,  257,   385,   513,   769,  1025, 1537,
-                                            2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
-constexpr std::uint8_t distanceextra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4, 4, 5, 5, 6, 6,
-                                            7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 
 // What the first 9 bits of the window say. Every code is 7 to 9 bits long,
 // so 9 bits always decide it.
@@ -116,7 +108,7 @@ inline std::uint8_t* copymatch(std::uint8_t* out, std::uint32_t distance, std::u
 // Output positions up to which the fast loop may start a step: two literals
 // and a longest match, plus the over-write of copymatch, stay inside the
 // 65537-byte destination.
-constexpr std::uint32_t fastoutputlimit = maxchunkoutput - 2 - 259 - 16 - 16;
+constexpr std::uint32_t fastoutputlimit = maxchunkoutput - 2 - maxmatch - 16 - 16;
 
 }  // namespace
 

@@ -1,11 +1,11 @@
-#include "cmfunit/chunkcipher.h"
+#include "codec/chunkcipher.h"
 
 #include <cstring>
 
 namespace wren {
 
 const std::uint32_t cipherpiwords[cipherpiwordcount] =
-#include "cmfunit/chunkcipher_tables.inc"
+#include "codec/chunkcipher_tables.inc"
     ;
 
 namespace {

@@ -1,4 +1,4 @@
-// Decoder of the compressed chunk bit stream (portable).
+// Decoder of the compressed chunk bit stream.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,10 @@ constexpr std::size_t chunkbuffersize = 65537;   // every chunk buffer holds thi
 constexpr std::size_t maxchunkoutput = 65536;    // a chunk decodes to at most this
 constexpr std::uint32_t maxpayloadbits = 65536u * 8u;
 
-// The codec object an archive built with compression asks for. It only holds
-// 65536 empty chain heads; decodechunk does not use it.
+// An unused chain table: 65536 heads of singly linked lists that nothing
+// fills or reads. It exists only because the engine creates one for every
+// archive built with compression and hands it to decodechunk, which ignores
+// it; the destructor would free any nodes.
 class tsmufflz {
 public:
     tsmufflz();
