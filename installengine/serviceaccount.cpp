@@ -20,18 +20,8 @@ void wipewide(std::wstring& text) {
     text.clear();
 }
 
-// The result of a local security policy call; a failure is recorded with
-// the Windows error its NTSTATUS stands for.
-bool lsacall(NTSTATUS status, tcall call) {
-    if (status == 0) return true;
-    const ULONG code = optionalfunctions.LsaNtStatusToWinError
-                           ? optionalfunctions.LsaNtStatusToWinError(status)
-                           : static_cast<ULONG>(status);
-    return failedcall(call, code);
-}
-
 bool setaccountpassword(const std::wstring& user, std::wstring& password) {
-    if (!optionalfunctions.NetUserSetInfo) return failedcall(tcall::netusersetinfo, ERROR_PROC_NOT_FOUND);
+    if (!optionalfunctions.NetUserSetInfo) return false;
     USER_INFO_1003 info{};
     info.usri1003_password = &password[0];
     DWORD parameter = 0;
@@ -57,10 +47,7 @@ void wipetext(std::string& text) {
 
 std::string makeaccountpassword() {
     const auto genrandom = optionalfunctions.SystemFunction036;
-    if (!genrandom) {
-        failedcall(tcall::systemfunction036, ERROR_PROC_NOT_FOUND);
-        return {};
-    }
+    if (!genrandom) return {};
 
     static const char upper[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
     static const char lower[] = "abcdefghijkmnopqrstuvwxyz";
@@ -98,8 +85,7 @@ std::string makeaccountpassword() {
 }
 
 bool createserviceaccount(const std::string& user, const std::string& password) {
-    if (!optionalfunctions.NetUserAdd || !optionalfunctions.NetLocalGroupAddMembers)
-        return failedcall(tcall::netuseradd, ERROR_PROC_NOT_FOUND);
+    if (!optionalfunctions.NetUserAdd || !optionalfunctions.NetLocalGroupAddMembers) return false;
     std::wstring name = fromansi(user);
     std::wstring secret = fromansi(password);
 
@@ -138,28 +124,34 @@ bool createserviceaccount(const std::string& user, const std::string& password) 
 
 bool grantlogonrights(const std::string& user) {
     const toptionalfunctions& f = optionalfunctions;
-    if (!f.LsaOpenPolicy || !f.LsaAddAccountRights) return failedcall(tcall::lsaopenpolicy, ERROR_PROC_NOT_FOUND);
+    if (!f.LsaOpenPolicy || !f.LsaAddAccountRights) return false;
 
     LSA_UNICODE_STRING system{0, 256, nullptr};
     LSA_OBJECT_ATTRIBUTES attributes{};
     townedpolicy policy;
-    if (!lsacall(f.LsaOpenPolicy(&system, &attributes, POLICY_ALL_ACCESS, policy.receive()), tcall::lsaopenpolicy)) {
+    NTSTATUS status = f.LsaOpenPolicy(&system, &attributes, POLICY_ALL_ACCESS, policy.receive());
+    tcall call = tcall::lsaopenpolicy;
+    if (status != 0) {
         policy.detach();  // a refused open leaves nothing to close
-        return false;
+    } else {
+        BYTE sid[128];
+        DWORD sidsize = sizeof sid;
+        char domain[16];
+        DWORD domainsize = sizeof domain;
+        SID_NAME_USE use;
+        if (!LookupAccountNameA(nullptr, user.c_str(), sid, &sidsize, domain, &domainsize, &use))
+            return failedcall(tcall::lookupaccountname);
+        static const wchar_t tcb[] = L"SeTcbPrivilege";
+        static const wchar_t service[] = L"SeServiceLogonRight";
+        static const wchar_t denyinteractive[] = L"SeDenyInteractiveLogonRight";
+        LSA_UNICODE_STRING rights[3] = {lsatext(tcb, 14), lsatext(service, 19), lsatext(denyinteractive, 27)};
+        status = f.LsaAddAccountRights(policy.get(), sid, rights, 3);
+        if (status == 0) return true;
+        call = tcall::lsaaddaccountrights;
     }
-
-    BYTE sid[128];
-    DWORD sidsize = sizeof sid;
-    char domain[16];
-    DWORD domainsize = sizeof domain;
-    SID_NAME_USE use;
-    if (!LookupAccountNameA(nullptr, user.c_str(), sid, &sidsize, domain, &domainsize, &use))
-        return failedcall(tcall::lookupaccountname);
-    static const wchar_t tcb[] = L"SeTcbPrivilege";
-    static const wchar_t service[] = L"SeServiceLogonRight";
-    static const wchar_t denyinteractive[] = L"SeDenyInteractiveLogonRight";
-    LSA_UNICODE_STRING rights[3] = {lsatext(tcb, 14), lsatext(service, 19), lsatext(denyinteractive, 27)};
-    return lsacall(f.LsaAddAccountRights(policy.get(), sid, rights, 3), tcall::lsaaddaccountrights);
+    // A refused policy call is recorded with the Windows error its NTSTATUS
+    // stands for.
+    return failedcall(call, f.LsaNtStatusToWinError ? f.LsaNtStatusToWinError(status) : static_cast<ULONG>(status));
 }
 
 }  // namespace wren

@@ -68,7 +68,7 @@ TEST(EntryNames, TheEngineWritesExactlyTheNamesItAccepts) {
     engine.licenseoffset = stored.licenseoffset;
     ASSERT_TRUE(engine.openarchive());
     engine.destfolder = dest;
-    ASSERT_EQ(engine.entries.size(), std::size(rows));
+    ASSERT_EQ(engine.entrycount(), std::size(rows));
     const std::wstring refused = L"Refused a file whose name leads outside the install folder (";
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
