@@ -90,7 +90,14 @@ struct tsetupconfig {
     tstring255 assocdesc;
     tstring255 assocexe;
     std::uint8_t hasbundle;
-    std::uint8_t reserved4[779];
+    // Added fields in bytes that older setup files hold as zero; zero means
+    // "none" in each of them.
+    std::uint8_t integritykind;        // checksum over the records, license and archive structures
+    std::uint8_t integritydigest[32];
+    tshortstring<127> publisher;       // shown in the list of installed programs
+    tstring255 aboutlink;
+    tstring255 helplink;
+    std::uint8_t reserved4[106];
 };
 
 struct tarchiveheader {
@@ -126,7 +133,9 @@ struct tfileentry {
     std::int64_t dataoffset;           // first chunk header, relative to archiveoffset
     std::uint8_t reserved2[4];
     std::uint8_t selector;             // 0 = main product
-    std::uint8_t reserved3[35];
+    std::uint8_t checksumkind;         // checksum of the extracted bytes; 0 = none
+    std::uint8_t checksum[32];
+    std::uint8_t reserved3[2];
 };
 
 struct tchunkheader {
@@ -169,7 +178,12 @@ static_assert(offsetof(tsetupconfig, assocprogid) == 11372);
 static_assert(offsetof(tsetupconfig, assocdesc) == 11628);
 static_assert(offsetof(tsetupconfig, assocexe) == 11884);
 static_assert(offsetof(tsetupconfig, hasbundle) == 12140);
-static_assert(offsetof(tsetupconfig, reserved4) == 12141);
+static_assert(offsetof(tsetupconfig, integritykind) == 12141);
+static_assert(offsetof(tsetupconfig, integritydigest) == 12142);
+static_assert(offsetof(tsetupconfig, publisher) == 12174);
+static_assert(offsetof(tsetupconfig, aboutlink) == 12302);
+static_assert(offsetof(tsetupconfig, helplink) == 12558);
+static_assert(offsetof(tsetupconfig, reserved4) == 12814);
 
 static_assert(sizeof(tarchiveheader) == 2648);
 static_assert(offsetof(tarchiveheader, encrypted) == 6);
@@ -192,6 +206,8 @@ static_assert(offsetof(tfileentry, attributes) == 6169);
 static_assert(offsetof(tfileentry, filetime) == 6176);
 static_assert(offsetof(tfileentry, dataoffset) == 6184);
 static_assert(offsetof(tfileentry, selector) == 6196);
+static_assert(offsetof(tfileentry, checksumkind) == 6197);
+static_assert(offsetof(tfileentry, checksum) == 6198);
 
 static_assert(sizeof(tchunkheader) == 12);
 static_assert(offsetof(tchunkheader, bitlength) == 4);
