@@ -155,12 +155,11 @@ bool writesetupfile(const tsetupimage& image, std::FILE* out, const std::string&
         bundle->haslicense = config.haslicense;
         if (!putbytes(out, &*bundle, sizeof *bundle)) return writefailed();
     }
-    if (image.options.checksums && config.hasbundle != 0 && !bundle) {
-        error = name + ": the main record names a bundle product (hasbundle " + std::to_string(config.hasbundle) +
-                ") but no bundle record is given";
-        return false;
-    }
-    if (image.options.checksums &&
+    // A main record that names a bundle product without a bundle record
+    // behind it (written only to test how readers take damaged files) has no
+    // layout the checksums could describe: it gets none.
+    const bool layoutknown = config.hasbundle == 0 || bundle;
+    if (image.options.checksums && layoutknown &&
         !storestructurechecksums(config, bundle ? &*bundle : nullptr, ftello(out), header, directory, trailer,
                                  image.license ? &*image.license : nullptr)) {
         error = name + ": the layout of the records does not allow checksums of the structures";

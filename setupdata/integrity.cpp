@@ -50,6 +50,17 @@ std::uint32_t withslotzero(const Record& record, std::size_t slot, tcrc32functio
 
 }  // namespace
 
+const char* checksumkindname(std::uint8_t kind) {
+    return kind == checksumnone ? "none" : kind == checksumcrc32 ? "crc32" : "unknown";
+}
+
+std::string checksumtext(std::uint32_t sum) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, sum >>= 4) text[static_cast<std::size_t>(i)] = digits[sum & 15];
+    return text;
+}
+
 const char* regionname(tregion region) {
     switch (region) {
         case tregion::header: return "archive header";

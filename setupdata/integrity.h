@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "setupdata/bytesource.h"
 #include "setupdata/records.h"
@@ -34,6 +35,11 @@ namespace wren {
 
 constexpr std::uint8_t checksumnone = 0;
 constexpr std::uint8_t checksumcrc32 = 1;
+
+// "none", "crc32" or "unknown", as wrenpack shows a kind byte.
+const char* checksumkindname(std::uint8_t kind);
+// A stored CRC-32 as eight lower-case hex digits.
+std::string checksumtext(std::uint32_t sum);
 
 // A CRC-32 continued over size bytes (0 to start), as codec/crc32.h has it.
 using tcrc32function = std::uint32_t (*)(std::uint32_t crc, const void* data, std::size_t size);
