@@ -1,12 +1,12 @@
 #include "codec/crc32.h"
 
+#include <memory>
+
 namespace wren {
 namespace {
 
 // Eight tables: table[0] is the classic byte table; table[k][b] is the CRC
 // of byte b followed by k zero bytes, so that eight bytes fold in at once.
-// Built on first use (8 KiB of zeroed data in the program rather than in its
-// file).
 struct tcrctables {
     std::uint32_t table[8][256];
 
@@ -21,9 +21,11 @@ struct tcrctables {
     }
 };
 
+// Built on first use, on the heap: a static table would be computed by the
+// compiler and stored as 8 KiB in the installer's file.
 const tcrctables& crctables() {
-    static const tcrctables tables;
-    return tables;
+    static const std::unique_ptr<const tcrctables> tables(new tcrctables);
+    return *tables;
 }
 
 std::uint32_t littleword(const std::uint8_t* p) {

@@ -38,7 +38,7 @@ bool tinstallengine::extractentry(std::size_t index) {
     // A checksum of a kind this installer does not know cannot vouch for the
     // file: a damaged entry, refused before anything exists on disk.
     tfilechecksum checksum(e, crc32update);
-    if (!checksum.kindknown()) {
+    if (!checksum.usable()) {
         message = corrupt;
         return false;
     }

@@ -128,8 +128,17 @@ std::uint32_t mainrecordchecksum(const tsetupconfig& main, tcrc32function crc) {
     return withslotzero(main, offsetof(tsetupconfig, integritydigest) + mainslot, crc);
 }
 
+bool allzero(const std::uint8_t* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+
 tintegrity checkstructures(tbytesource& file, const tsetupdata& data, tcrc32function crc) {
-    if (data.config.integritykind == checksumnone) return tintegrity::none;
+    // Kind 0 with a checksum behind it is a kind byte that was changed.
+    if (data.config.integritykind == checksumnone)
+        return allzero(data.config.integritydigest, sizeof data.config.integritydigest) ? tintegrity::none
+                                                                                       : tintegrity::damaged;
     if (data.config.integritykind != checksumcrc32) return tintegrity::damaged;
     std::uint32_t computed[regioncount], stored[regioncount];
     if (!regionchecksums(file, data, crc, computed)) return tintegrity::damaged;
@@ -155,6 +164,9 @@ void storeentrychecksums(tfileentry& entry, std::uint32_t datacrc, tcrc32functio
 }
 
 tfilechecksum::tfilechecksum(const tfileentry& entry, tcrc32function crc)
-    : crc_(crc), kind_(entry.checksumkind), expected_(storeddatachecksum(entry)) {}
+    : crc_(crc),
+      kind_(entry.checksumkind),
+      usable_(kind_ == checksumcrc32 || (kind_ == checksumnone && allzero(entry.checksum, sizeof entry.checksum))),
+      expected_(storeddatachecksum(entry)) {}
 
 }  // namespace wren

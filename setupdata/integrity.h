@@ -83,8 +83,11 @@ enum class tintegrity {
     damaged,  // a region differs or cannot be read, or the kind is unknown
 };
 
+// True when the size bytes are all zero.
+bool allzero(const std::uint8_t* bytes, std::size_t size);
+
 // The installer's start-up check: reads the covered regions once and
-// compares. Never reads chunk data.
+// compares. Never reads chunk data. Kind 0 with a non-zero digest is damage.
 tintegrity checkstructures(tbytesource& file, const tsetupdata& data, tcrc32function crc);
 
 // The entry's own checksum: its bytes with checksum[4..7] as zero.
@@ -101,8 +104,9 @@ void storeentrychecksums(tfileentry& entry, std::uint32_t datacrc, tcrc32functio
 class tfilechecksum {
 public:
     tfilechecksum(const tfileentry& entry, tcrc32function crc);
-    // Kind 0 (nothing to check) or a kind this reader knows.
-    bool kindknown() const { return kind_ == checksumnone || kind_ == checksumcrc32; }
+    // Kind 0 with no checksum behind it (nothing to check), or a kind this
+    // reader knows; otherwise the entry is damaged.
+    bool usable() const { return usable_; }
     bool checks() const { return kind_ == checksumcrc32; }
     void update(const void* data, std::size_t size) {
         if (checks()) sum_ = crc_(sum_, data, size);
@@ -115,6 +119,7 @@ public:
 private:
     tcrc32function crc_;
     std::uint8_t kind_;
+    bool usable_;
     std::uint32_t expected_;
     std::uint32_t sum_ = 0;
 };

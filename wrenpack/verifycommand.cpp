@@ -9,6 +9,7 @@
 #include "packer/toolcrc32.h"
 #include "setupdata/archive.h"
 #include "setupdata/integrity.h"
+#include "setupdata/peheader.h"
 #include "wrenpack/commands.h"
 #include "wrenpack/messages.h"
 #include "wrenpack/opensetup.h"
@@ -26,7 +27,11 @@ std::string differs(std::uint32_t stored, std::uint32_t computed) {
 std::vector<std::pair<std::string, std::string>> checkstructures(tbytesource& file, const tsetupdata& data) {
     std::vector<std::pair<std::string, std::string>> problems;
     const std::uint8_t kind = data.config.integritykind;
-    if (kind == checksumnone) return problems;
+    if (kind == checksumnone) {
+        if (!allzero(data.config.integritydigest, sizeof data.config.integritydigest))
+            problems.push_back({"main record", "checksum kind 0 (none) with a checksum stored behind it"});
+        return problems;
+    }
     if (kind != checksumcrc32) {
         problems.push_back({"main record", "checksum kind " + std::to_string(kind) + " is unknown"});
         return problems;
@@ -34,7 +39,8 @@ std::vector<std::pair<std::string, std::string>> checkstructures(tbytesource& fi
     tspan spans[regioncount];
     std::uint32_t computed[regioncount], stored[regioncount];
     if (!regionspans(file, data, spans) || !regionchecksums(file, data, toolcrc32, computed)) {
-        problems.push_back({"main record", "the regions its checksums cover cannot be located or read"});
+        problems.push_back({"main record", "the regions its checksums cover cannot be located or read (its "
+                                           "archive or license offset, or the directory's entry count, is damaged)"});
         return problems;
     }
     storedregionchecksums(data.config, stored);
@@ -55,6 +61,8 @@ std::vector<std::string> checkentry(tentryreader& reader, const tarchivecontext&
     const std::string place = "directory entry at offset " + std::to_string(entryposition);
     if (e.checksumkind != checksumnone && e.checksumkind != checksumcrc32)
         problems.push_back(place + ": checksum kind " + std::to_string(e.checksumkind) + " is unknown");
+    if (e.checksumkind == checksumnone && !allzero(e.checksum, sizeof e.checksum))
+        problems.push_back(place + ": checksum kind 0 (none) with a checksum stored behind it");
     if (e.checksumkind == checksumcrc32 && entrychecksum(e, toolcrc32) != storedentrychecksum(e))
         problems.push_back(place + ": " + differs(storedentrychecksum(e), entrychecksum(e, toolcrc32)));
     tfilechecksum data(e, toolcrc32);
@@ -83,6 +91,8 @@ std::vector<std::string> checkentry(tentryreader& reader, const tarchivecontext&
     if (!ok) problems.push_back(describe(r.end) + (r.detail.empty() ? "" : " (" + r.detail + ")"));
     else if (r.end == tentryend::shortheader) problems.push_back(describe(r.end));
     for (const auto& note : r.notes) problems.push_back(note);
+    if (e.checksumkind != checksumnone)
+        for (const auto& odd : r.oddheaders) problems.push_back(odd);
     if (ok && static_cast<std::int64_t>(r.written) != e.originalsize)
         problems.push_back("decodes to " + std::to_string(r.written) + " bytes, the directory says " +
                            std::to_string(e.originalsize));
@@ -93,11 +103,25 @@ std::vector<std::string> checkentry(tentryreader& reader, const tarchivecontext&
     return problems;
 }
 
+// The structures' checksums, compared before the directory is read, so that
+// a damaged offset or entry count is named even when the directory cannot
+// be read at all.
+std::vector<std::pair<std::string, std::string>> structureproblems(const std::string& path) {
+    tstdiosource file;
+    tsetupdata data;
+    if (!file.open(path) || findsetupdata(file, certtableoffset(file), data) != tloadresult::ok) return {};
+    return checkstructures(file, data);
+}
+
 }  // namespace
 
 int runverify(const tverifyoptions& options) {
+    const auto structural = structureproblems(options.setup);
     topensetup setup;
-    if (!opensetup(options.setup, tproductchoice::all, true, options.key, setup)) return 1;
+    if (!opensetup(options.setup, tproductchoice::all, true, options.key, setup)) {
+        for (const auto& [place, what] : structural) printerror(options.setup, place + ": " + what);
+        return 1;
+    }
     const auto& view = setup.view;
     const tarchivecontext archive = setup.context();
     const std::uint8_t bundleselector = view.data.config.hasbundle != 0 ? view.data.bundleconfig.hasbundle : 0;
@@ -117,7 +141,7 @@ int runverify(const tverifyoptions& options) {
         report("directory", what);
         archiveproblems.push_back(what);
     }
-    for (const auto& [place, what] : checkstructures(setup.file, view.data)) {
+    for (const auto& [place, what] : structural) {
         report(place, what);
         archiveproblems.push_back(place + ": " + what);
     }
