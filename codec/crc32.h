@@ -1,7 +1,7 @@
 // CRC-32 of the checksums in setup files: the polynomial 0xEDB88320
 // (reflected), initial value and final value all ones: the CRC of zlib, gzip
 // and PNG. "123456789" gives 0xCBF43926. Portable; the installer checks with
-// it, so it is table-driven plain C++ (8 bytes per step) rather than tied to
+// it, so it is table-driven plain C++ (16 bytes per step) rather than tied to
 // one processor's instructions.
 #pragma once
 
