@@ -244,6 +244,11 @@ TEST_F(Integrity, InfoAndListShowWhetherASetupFileCarriesChecksums) {
         if (checksums) {
             EXPECT_NE(out.find("\\noise.bin: extracted bytes: checksum differs"), std::string::npos) << out;
         }
+        // extract leaves no file whose bytes differ from its checksum.
+        fs::remove_all(dir_ + "/x");
+        EXPECT_EQ(tool("extract " + path + " " + dir_ + "/x", out), checksums ? 1 : 0) << out;
+        EXPECT_EQ(fs::exists(dir_ + "/x/noise.bin"), !checksums);
+        EXPECT_TRUE(fs::exists(dir_ + "/x/text.txt"));
     }
 }
 
