@@ -1,6 +1,5 @@
-// The tool's CRC-32 where the build machine has no library for it (the
-// Windows builds of the packer, which tests use to write setup files, and
-// machines without the library): the installer's own implementation.
+// The packer's CRC-32 in the Windows builds, which use the packer only in
+// tests to write setup files: the installer's own implementation.
 #include "codec/crc32.h"
 #include "packer/toolcrc32.h"
 
