@@ -72,7 +72,7 @@ void logansi(const std::string& text) {
 
 std::wstring failuredescription() {
     const tfailure failure = lastfailure();
-    if (failure.code == 0 && failure.call == tcall::none) return L"no Windows error";
+    if (failure.code == 0 && failure.call == tcall::none) return {};
     std::wstring text = fromansi(callname(failure.call)) + L" failed with error " +
                         fromansi(inttotext(failure.code));
     const std::wstring system = failuretext(failure.code);
@@ -80,7 +80,9 @@ std::wstring failuredescription() {
 }
 
 void logfailure(const std::wstring& text) {
-    if (logging()) logevent(text + L": " + failuredescription());
+    if (!logging()) return;
+    const std::wstring failure = failuredescription();
+    logevent(failure.empty() ? text : text + L": " + failure);
 }
 
 const wchar_t* rootname(HKEY root) {

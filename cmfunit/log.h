@@ -23,10 +23,11 @@ void logevent(const std::wstring& text);
 // 8-bit text (record fields, registry names) in the system code page.
 void logansi(const std::string& text);
 // text, then the failure on record (lastfailure, failure.h), as
-// "text: CreateFile failed with error 5: Access is denied."
+// "text: CreateFile failed with error 5: Access is denied."; text alone
+// when none is recorded.
 void logfailure(const std::wstring& text);
 // The failure on record as "CreateFile failed with error 5: Access is
-// denied."; "no Windows error" when none is recorded.
+// denied."; empty when none is recorded.
 std::wstring failuredescription();
 
 // "HKEY_LOCAL_MACHINE" and the other roots the installer writes below.

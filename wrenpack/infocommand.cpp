@@ -48,6 +48,9 @@ json configjson(const tsetupconfig& c) {
     j["assocexe"] = text(c.assocexe);
     j["hasbundle"] = c.hasbundle;
     j["webpage"] = text(c.webpage);
+    j["publisher"] = text(c.publisher);
+    j["aboutlink"] = text(c.aboutlink);
+    j["helplink"] = text(c.helplink);
     return j;
 }
 
