@@ -45,12 +45,15 @@ std::vector<tword> splitwords(const std::wstring& line) {
     }
 }
 
-// The folder of /D=: the rest of the line, without the blanks around it and
-// without the quotes around the whole.
+// The folder of /D=: the rest of the line without the blanks around it and
+// without quotes, which no path holds (so "/D=C:\A B", /D="C:\A B" and
+// /D=C:\A B all name C:\A B).
 std::wstring restofline(const std::wstring& line, std::size_t from) {
-    std::wstring rest = line.substr(from);
+    std::wstring rest;
+    for (std::size_t i = from; i < line.size(); ++i)
+        if (line[i] != L'"') rest += line[i];
     while (!rest.empty() && blank(rest.back())) rest.pop_back();
-    if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"') rest = rest.substr(1, rest.size() - 2);
+    while (!rest.empty() && blank(rest.front())) rest.erase(0, 1);
     return rest;
 }
 
@@ -85,9 +88,8 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
             options.logfile = word.substr(5);
         } else if (name.compare(0, 3, L"/D=") == 0 && install) {
             // The last option: the folder is the rest of the line.
-            const std::wstring& line = commandline;
-            const std::size_t start = line.find(L'=', words[i].start) + 1;
-            std::wstring folder = restofline(line, start);
+            const std::size_t start = commandline.find(L'=', words[i].start) + 1;
+            const std::wstring folder = restofline(commandline, start);
             if (folder.empty()) {
                 error = L"The option /D= needs a folder: /D=C:\\Program Files\\Product";
                 return false;

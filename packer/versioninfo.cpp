@@ -118,10 +118,7 @@ bool setversioninfo(std::vector<std::uint8_t>& image, const tsetupconfig& produc
     tnode root;
     std::vector<tnode> strings;
     std::vector<std::uint8_t> result = image;
-    if (!findresource(result, versiontype, offset, size)) {
-        error = "the installer stub holds no version information to fill in";
-        return false;
-    }
+    if (!findresource(result, versiontype, offset, size)) return true;  // nothing to fill in
     tblock info(result, offset, offset + size);
     if (!stringtable(info, offset, size, root, strings)) {
         error = "the installer stub's version information holds no strings to fill in";

@@ -19,8 +19,9 @@ namespace wren {
 // Sets "ProductName" (productname), "ProductVersion" (version),
 // "CompanyName" (publisher) and "FileDescription" (productname + " Setup")
 // of image, and the product version numbers from the version's leading
-// numbers ("2.1.7" gives 2.1.7.0). False, with error saying why and image
-// unchanged, when the image has no such resource with room enough.
+// numbers ("2.1.7" gives 2.1.7.0). An image without version information
+// stays as it is. False, with error saying why and image unchanged, when
+// its version information lacks one of these strings or room for it.
 bool setversioninfo(std::vector<std::uint8_t>& image, const tsetupconfig& product, std::string& error);
 
 // The strings of image's version resource, in their order: key and text.
