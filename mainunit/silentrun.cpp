@@ -111,16 +111,19 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
 
 int runsilentuninstall(const toptions& options, tproductlock& lock) {
     tsilentform form(options.purge);
+    const std::wstring program = getparam(2);
     std::wstring installfolder;
-    const bool found = readinstalledproduct(getparam(2), form.record, installfolder);
+    // The lock first: another run may be changing the records right now.
+    const bool locked = lock.take(toansi(program));
+    const bool found = locked && readinstalledproduct(program, form.record, installfolder);
     startrunlog(options, true, form.record.productname.str(), std::string());
+    if (!locked) {
+        logevent(L"Another installation of this product is running");
+        return finish(exitcode::alreadyrunning);
+    }
     if (!found) {
         logevent(L"Could not find uninstall information for this program.");
         return finish(exitcode::failed);
-    }
-    if (!lock.take(form.record.exename.str())) {
-        logevent(L"Another installation of this product is running");
-        return finish(exitcode::alreadyrunning);
     }
     logevent(L"Install folder: " + installfolder);
     if (!uninstallproduct(form, form.record, installfolder)) {

@@ -273,7 +273,7 @@ TEST(GuiUnattended, ASecondCopyWhileTheFirstRunsEndsWith1618) {
                        L"again.");
 
     // The uninstaller of the same product waits its turn too.
-    trun remover = runcommand(L"C:\\windows\\wrenui.exe -ui twicesample.exe /S");
+    trun remover = runcommand(quoted(setup) + L" -ui twicesample.exe /S");
     EXPECT_EQ(remover.code, 1618u);
     first.kill();
 }
