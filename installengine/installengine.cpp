@@ -1,6 +1,7 @@
 #include "installengine/installengine.h"
 
 #include "cmfunit/cmdline.h"
+#include "cmfunit/failure.h"
 #include "cmfunit/filesource.h"
 #include "cmfunit/files.h"
 #include "cmfunit/folders.h"

@@ -73,7 +73,8 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
         const std::int64_t size = openread(file, self) ? filesize(file) : -1;
         logevent(L"Setup file: " + self + (size >= 0 ? L" (" + number(size) + L" bytes)" : L" (cannot be read)"));
     }
-    if (!productname.empty()) logevent(L"Product: " + fromansi(productname) + L" " + fromansi(version));
+    if (!productname.empty())
+        logevent(L"Product: " + fromansi(productname) + (version.empty() ? L"" : L" " + fromansi(version)));
 }
 
 void endrunlog(int code) {

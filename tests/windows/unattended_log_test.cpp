@@ -85,7 +85,7 @@ TEST(UnattendedLog, NamesEveryActionAndNeverThePassword) {
     wren::tsetupconfig installed{};
     installed.exename.assign("OrvellaLogged.exe");
     installed.productname.assign("Orvella Logged Probe");
-    setarraytext(installed.startmenufolder, u"\\Orvella Logged Probe");
+    wren::setarraytext(installed.startmenufolder, u"\\Orvella Logged Probe");
     tquietform form;
     EXPECT_TRUE(wren::uninstallproduct(form, installed, dest));
     wren::closelog();
