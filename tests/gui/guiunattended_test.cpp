@@ -69,7 +69,7 @@ trun runcommand(const std::wstring& commandline, const std::function<void(twizar
     return result;
 }
 
-std::wstring quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+std::wstring inquotes(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
@@ -113,7 +113,7 @@ TEST(GuiUnattended, SilentInstallThenQuietUninstallKeepsThenPurgesTheSettings) {
     ASSERT_TRUE(writebytes(settings + L"\\settings.ini", {'x'}));
 
     // /D= last, blanks unquoted: the NSIS convention.
-    trun install = runcommand(quoted(setup) + L" /S /D=" + destination);
+    trun install = runcommand(inquotes(setup) + L" /S /D=" + destination);
     EXPECT_EQ(install.code, 0u);
     EXPECT_EQ(install.windows, 0) << "a window was shown";
     for (const wchar_t* file : {L"\\silentsample.exe", L"\\readme.txt", L"\\docs\\changes.txt"})
@@ -149,7 +149,7 @@ TEST(GuiUnattended, SilentInstallThenQuietUninstallKeepsThenPurgesTheSettings) {
     EXPECT_TRUE(fileexists(settings + L"\\settings.ini"));
 
     // Once more into the default folder; /PURGE takes the settings along.
-    install = runcommand(quoted(setup) + L" /s");
+    install = runcommand(inquotes(setup) + L" /s");
     EXPECT_EQ(install.code, 0u);
     EXPECT_TRUE(fileexists(L"C:\\Program Files\\Wrenlow Silent Sample\\silentsample.exe"));
     uninstall = runcommand(widen(quiet) + L" /PURGE");
@@ -170,7 +170,7 @@ TEST(GuiUnattended, BundleInstallsTheBundleProduct) {
     ASSERT_FALSE(setup.empty());
     removetree(L"C:\\Program Files\\Wrenlow Bundle Sample");
 
-    trun install = runcommand(quoted(setup) + L" /BUNDLE /S");
+    trun install = runcommand(inquotes(setup) + L" /BUNDLE /S");
     EXPECT_EQ(install.code, 0u);
     EXPECT_EQ(install.windows, 0);
     EXPECT_TRUE(fileexists(L"C:\\Program Files\\Wrenlow Bundle Sample\\bundlesample.exe"));
@@ -230,8 +230,8 @@ TEST_P(GuiExitCodes, FromARealCause) {
         CreateDirectoryW(L"C:\\wren codes\\unwritable", nullptr);
         ASSERT_TRUE(CreateDirectoryW(L"C:\\wren codes\\unwritable\\readme.txt", nullptr));
     }
-    std::wstring commandline = quoted(setup) + L" " + c.arguments;
-    if (c.cause == tcause::unknownprogram) commandline = quoted(setup) + L" -ui wrennotinstalled.exe /S";
+    std::wstring commandline = inquotes(setup) + L" " + c.arguments;
+    if (c.cause == tcause::unknownprogram) commandline = inquotes(setup) + L" -ui wrennotinstalled.exe /S";
 
     std::wstring boxtext;
     trun run = runcommand(commandline, [&](twizard& program) {
@@ -241,8 +241,11 @@ TEST_P(GuiExitCodes, FromARealCause) {
         if (box.handle) program.answer(box, L"OK");
     });
     EXPECT_EQ(run.code, c.code);
-    if (c.silent) EXPECT_EQ(run.windows, 0) << "a window was shown";
-    else EXPECT_FALSE(boxtext.empty()) << "no message box";
+    if (c.silent) {
+        EXPECT_EQ(run.windows, 0) << "a window was shown";
+    } else {
+        EXPECT_FALSE(boxtext.empty()) << "no message box";
+    }
     EXPECT_FALSE(fileexists(L"C:\\Program Files\\Wrenlow Code Sample"));
     removetree(L"C:\\wren codes");
 }
@@ -258,12 +261,12 @@ TEST(GuiUnattended, ASecondCopyWhileTheFirstRunsEndsWith1618) {
     ASSERT_TRUE(first.start(setup, L""));
     ASSERT_TRUE(first.waitform());
 
-    trun silent = runcommand(quoted(setup) + L" /S");
+    trun silent = runcommand(inquotes(setup) + L" /S");
     EXPECT_EQ(silent.code, 1618u);
     EXPECT_EQ(silent.windows, 0);
 
     std::wstring boxtext;
-    trun shown = runcommand(quoted(setup), [&](twizard& program) {
+    trun shown = runcommand(inquotes(setup), [&](twizard& program) {
         guidriver::tdialog box = program.waitdialog();
         boxtext = box.text;
         if (box.handle) program.answer(box, L"OK");
@@ -273,7 +276,7 @@ TEST(GuiUnattended, ASecondCopyWhileTheFirstRunsEndsWith1618) {
                        L"again.");
 
     // The uninstaller of the same product waits its turn too.
-    trun remover = runcommand(quoted(setup) + L" -ui twicesample.exe /S");
+    trun remover = runcommand(inquotes(setup) + L" -ui twicesample.exe /S");
     EXPECT_EQ(remover.code, 1618u);
     first.kill();
 }
@@ -295,7 +298,7 @@ TEST(GuiUnattended, CancelConfirmedEndsWith1602AndFinishWith0) {
 
     // /? shows the options in a box; OK ends with 0.
     std::wstring help;
-    trun run = runcommand(quoted(setup) + L" /?", [&](twizard& program) {
+    trun run = runcommand(inquotes(setup) + L" /?", [&](twizard& program) {
         guidriver::tdialog box = program.waitdialog();
         help = box.text;
         if (box.handle) program.answer(box, L"OK");
@@ -310,14 +313,14 @@ TEST(GuiUnattended, TheLogOfASilentRun) {
     const std::wstring setup = buildsetup(workdir(L"logged"), image);
     ASSERT_FALSE(setup.empty());
     const std::wstring log = workdir(L"loggedlog") + L"\\install log.txt";
-    trun install = runcommand(quoted(setup) + L" /S /LOG=" + quoted(log));
+    trun install = runcommand(inquotes(setup) + L" /S /LOG=" + inquotes(log));
     EXPECT_EQ(install.code, 0u);
     std::vector<std::uint8_t> bytes = readbytes(log);
     const std::string text(bytes.begin(), bytes.end());
     const std::uint64_t size = readbytes(setup).size();
     for (const std::string& line : {
              std::string("  Wrenlow "), std::string("installer, silent\r\n"),
-             std::string("Command line: ") + narrow(quoted(setup)) + " /S /LOG=",
+             std::string("Command line: ") + narrow(inquotes(setup)) + " /S /LOG=",
              std::string("Windows version: "),
              std::string("Setup file: ") + narrow(setup) + " (" + std::to_string(size) + " bytes)",
              std::string("Product: Wrenlow Logged Sample 2.5.1"),

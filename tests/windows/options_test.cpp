@@ -68,7 +68,9 @@ TEST_P(Options, AreReadFromTheWholeLine) {
     EXPECT_EQ(options.log, c.log);
     EXPECT_EQ(options.logfile, c.logfile);
     ASSERT_EQ(options.destination.has_value(), c.destination != nullptr);
-    if (c.destination) EXPECT_EQ(*options.destination, c.destination);
+    if (c.destination) {
+        EXPECT_EQ(*options.destination, c.destination);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Options, testing::ValuesIn(optioncases),
