@@ -308,6 +308,51 @@ TEST(GuiUnattended, CancelConfirmedEndsWith1602AndFinishWith0) {
     EXPECT_NE(help.find(L"1639"), std::wstring::npos);
 }
 
+// The system's own text for a Windows error code, without the line end.
+std::string systemtext(DWORD code) {
+    wchar_t text[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 512, nullptr);
+    std::wstring shown = text;
+    while (!shown.empty() && (shown.back() == L'\n' || shown.back() == L'\r' || shown.back() == L' '))
+        shown.pop_back();
+    return narrow(shown);
+}
+
+TEST(GuiUnattended, TheLogOfAFailedSilentRunNamesTheStepTheFileAndTheWindowsError) {
+    wren::tsetupimage image = silentproduct("Wrenlow Failed Sample", "failedsample.exe", u"\\Wrenlow Failed Sample");
+    const std::wstring setup = buildsetup(workdir(L"failedlog"), image);
+    ASSERT_FALSE(setup.empty());
+    const std::wstring destination = L"C:\\wren failed\\Sample Folder";
+    removetree(L"C:\\wren failed");
+    CreateDirectoryW(L"C:\\wren failed", nullptr);
+    CreateDirectoryW(destination.c_str(), nullptr);
+    // A folder where a file of the product belongs: the file cannot be created.
+    ASSERT_TRUE(CreateDirectoryW((destination + L"\\readme.txt").c_str(), nullptr));
+    const std::wstring log = workdir(L"failedlogfile") + L"\\failed install.log";
+
+    trun install = runcommand(inquotes(setup) + L" /S /LOG=" + inquotes(log) + L" /D=" + destination);
+    EXPECT_EQ(install.code, 1603u);
+    EXPECT_EQ(install.windows, 0) << "a window was shown";
+    std::vector<std::uint8_t> bytes = readbytes(log);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("Step started: extracting the files"), std::string::npos) << text;
+    EXPECT_NE(text.find("Step failed: extracting the files"), std::string::npos) << text;
+    const std::size_t at = text.find("File not written: " + narrow(destination) + "\\readme.txt: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\r', at) - at);
+    const std::size_t code = line.find("failed with error ");
+    ASSERT_NE(code, std::string::npos) << line;
+    const DWORD number = std::stoul(line.substr(code + 18));
+    EXPECT_NE(number, 0u) << line;
+    const std::string system = systemtext(number);
+    ASSERT_FALSE(system.empty());
+    EXPECT_NE(line.find(": " + system), std::string::npos) << line;
+    EXPECT_EQ(text.find("Step started: writing the registry records"), std::string::npos) << text;
+    EXPECT_NE(text.find("Result: exit code 1603 (failed)"), std::string::npos) << text;
+    EXPECT_FALSE(keyexists(uninstallroot + "Wrenlow Failed Sample"));
+    removetree(L"C:\\wren failed");
+}
+
 TEST(GuiUnattended, TheLogOfASilentRun) {
     wren::tsetupimage image = silentproduct("Wrenlow Logged Sample", "loggedsample.exe", u"\\Wrenlow Logged Sample");
     const std::wstring setup = buildsetup(workdir(L"logged"), image);
