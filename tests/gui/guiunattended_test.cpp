@@ -281,7 +281,7 @@ TEST(GuiUnattended, ASecondCopyWhileTheFirstRunsEndsWith1618) {
     first.kill();
 }
 
-TEST(GuiUnattended, CancelConfirmedEndsWith1602AndFinishWith0) {
+TEST(GuiUnattended, CancelConfirmedEndsWith1602AndHelpEndsWith0) {
     wren::tsetupimage image = silentproduct("Wrenlow Cancel Code", "cancelcode.exe", u"\\Wrenlow Cancel Code");
     const std::wstring setup = buildsetup(workdir(L"cancelcode"), image);
     ASSERT_FALSE(setup.empty());
