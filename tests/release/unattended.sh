@@ -56,6 +56,9 @@ user=$(wren_prefix_user)
 settings="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Wrenlow Sample"
 mkdir -p "$settings"
 echo "kept" > "$settings/settings.ini"
+# The folder above the install folder is the administrator's: the uninstall
+# deletes the install folder only, as it always has.
+mkdir -p "$WINEPREFIX/drive_c/wren unattended"
 
 wren_snapshot_prepare
 wren_snapshot "$work/before"
