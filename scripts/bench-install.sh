@@ -10,7 +10,8 @@
 #   text    40 MB of this machine's text files (4 files)
 #   all     both of them: the 200 MB product
 #   small   5000 files of 1 to 16 KiB in 50 folders, half text, half random
-#   tiny    one file (start-up only)
+#   tiny    one file of 4 KiB: the fixed cost of an installation, and the
+#           small setup file of the start-up
 # Each is built with the native `wrenpack build` on the x86_64 installer
 # (build/win64/setup/wrenlow.exe: the build the tests run; the i686 release
 # build cannot run on this kernel). In a fresh Wine prefix, every round runs,
@@ -142,14 +143,16 @@ describe all random/benchapp.exe all/random:random all/text:text
 describe small benchapp.exe small
 describe tiny benchapp.exe tiny
 # The folder each product's plain copy copies (the files the setup holds).
-declare -A folder=([random]=all/random [text]=all/text [all]=all [small]=small)
+declare -A folder=([random]=all/random [text]=all/text [all]=all [small]=small [tiny]=tiny)
 
 # Setup files with per-file checksums switched off as well, once the tool
 # has the option: the installation with and without its checking.
-products=(random text all small)
+# tiny: what every installation costs whatever its size (process, registry
+# values, shortcuts, the uninstaller's copy), measured the same way.
+products=(tiny random text all small)
 checkflag=--no-checksums
 if "$wrenpack" build --help 2>&1 | grep -q -- "$checkflag"; then
-  for name in random text all small; do
+  for name in tiny random text all small; do
     cp "$work/$name.toml" "$work/$name-nocheck.toml"
     folder[$name-nocheck]=${folder[$name]}
     products+=("$name-nocheck")
@@ -159,7 +162,7 @@ else
 fi
 
 echo "== building the setup files"
-for name in "${products[@]}" tiny; do
+for name in "${products[@]}"; do
   flags=()
   case $name in *-nocheck) flags=("$checkflag") ;; esac
   start=$(date +%s.%N)
@@ -177,10 +180,10 @@ destroot="$WINEPREFIX/drive_c/bench"
 mkdir -p "$destroot"
 bytes() { du -sb --apparent-size "$work/data/${folder[$1]}" | cut -f1; }
 
-# measure KIND NAME: one run; sets `seconds` and `cpu`, after checking the
+# measure KIND NAME: one run; sets `seconds`, after checking the
 # exit code and, the first time, that the files arrived whole.
-declare -A checked=() best=() bestcpu=()
-seconds="" cpu=""
+declare -A checked=() best=()
+seconds=""
 measure() {
   local kind=$1 name=$2 dest out
   dest="$destroot/$kind-$name"
@@ -191,6 +194,8 @@ measure() {
     out=$(wine "$winbench" run "$winbenchwin" copy "$winwork\\data\\${folder[$name]//\//\\}" \
       "C:\\bench\\$kind-$name" 2>/dev/null)
   fi
+  # The Wine console ends lines with CR LF; the copy prints a line of its own.
+  out=$(tr -d '\r' <<<"$out" | grep '^seconds ' || true)
   case $out in
     *"exit 0"*) ;;
     *) echo "bench-install: $kind of $name failed: $out" >&2; exit 1 ;;
@@ -201,12 +206,11 @@ measure() {
     checked[$kind-$name]=1
   fi
   rm -rf "$dest"
-  read -r _ seconds _ cpu _ <<<"$out"
+  read -r _ seconds _ <<<"$out"
 }
 
-keepbest() {  # key: keeps the lowest `seconds` and `cpu` seen
+keepbest() {  # key: keeps the lowest `seconds` seen
   if [ -z "${best[$1]:-}" ] || [ "$(echo "$seconds < ${best[$1]}" | bc)" = 1 ]; then best[$1]=$seconds; fi
-  if [ -z "${bestcpu[$1]:-}" ] || [ "$(echo "$cpu < ${bestcpu[$1]}" | bc)" = 1 ]; then bestcpu[$1]=$cpu; fi
 }
 
 echo "== installation and plain copy, $rounds rounds (load average before: $loadbefore)"
@@ -227,16 +231,18 @@ for round in $(seq "$rounds"); do
   echo "round $round done (load average $(cut -d' ' -f1 /proc/loadavg))"
 done
 
-echo "== start-up: from CreateProcess to the painted welcome page, $rounds rounds"
+startrounds=$((rounds * 2))
+echo "== start-up: from CreateProcess to the painted welcome page, $startrounds rounds"
 startup() {  # setup name: prints "window painted"
   local out
   out=$(wine "$winbench" startup "$winwork\\setup-$1.exe" 2>/dev/null) ||
     { echo "bench-install: the start-up of setup-$1.exe was not measured: $out" >&2; exit 1; }
+  out=${out//$'\r'/}
   echo "$out" | awk '{print $4, $2}'
 }
 declare -A startbest=() windowbest=()
 startup tiny >/dev/null
-for round in $(seq "$rounds"); do
+for round in $(seq "$startrounds"); do
   for name in tiny all; do
     read -r painted window <<<"$(startup "$name")"
     if [ -z "${startbest[$name]:-}" ] || [ "$(echo "$painted < ${startbest[$name]}" | bc)" = 1 ]; then
@@ -244,7 +250,7 @@ for round in $(seq "$rounds"); do
       windowbest[$name]=$window
     fi
   done
-  read -r _ seconds _ cpu _ <<<"$(wine "$winbench" run "$winbenchwin" noop 2>/dev/null)"
+  read -r _ seconds _ <<<"$(wine "$winbench" run "$winbenchwin" noop 2>/dev/null | tr -d '\r')"
   keepbest noop
 done
 loadafter=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -255,16 +261,22 @@ echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 echo "Load average (1, 5, 15 min): before $loadbefore, after $loadafter"
 echo "Installer: build/win64/setup/wrenlow.exe ($(stat -c %s "$stub") bytes), best of $rounds rounds"
 echo
-echo "| product | MB | installation s | MB/s | plain copy s | MB/s | installation / copy | CPU s install / copy |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "Whole runs (process start to exit), and the same less the tiny product's"
+echo "run (what the product's size adds):"
+echo "| product | MB | installation s | MB/s | plain copy s | MB/s | installation / copy | less tiny: installation s | copy s | installation / copy |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for name in "${products[@]}"; do
   mb=$(echo "scale=1; $(bytes "$name") / 1000000" | bc)
   i=${best[install-$name]} c=${best[copy-$name]}
-  printf '| %s | %s | %.3f | %.0f | %.3f | %.0f | %.2f | %.2f / %.2f |\n' "$name" "$mb" \
+  di=$(echo "$i - ${best[install-tiny]}" | bc -l) dc=$(echo "$c - ${best[copy-tiny]}" | bc -l)
+  ratio="-"
+  if [ "$(echo "$di > 0 && $dc > 0" | bc)" = 1 ]; then ratio=$(printf '%.2f' "$(echo "$dc / $di" | bc -l)"); fi
+  printf '| %s | %s | %.3f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f | %s |\n' "$name" "$mb" \
     "$i" "$(echo "$mb / $i" | bc -l)" "$c" "$(echo "$mb / $c" | bc -l)" "$(echo "$c / $i" | bc -l)" \
-    "${bestcpu[install-$name]}" "${bestcpu[copy-$name]}"
+    "$di" "$dc" "$ratio"
 done
 echo
+echo "Start-up, best of $startrounds rounds:"
 echo "| setup file | bytes | first window s | painted page s |"
 echo "|---|---|---|---|"
 for name in tiny all; do

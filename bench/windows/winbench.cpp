@@ -4,7 +4,7 @@
 // process started with CreateProcessW and waited for.
 //
 //   winbench.exe run COMMAND LINE...   start the command, wait for it, print
-//                                       "seconds S cpu C exit E"
+//                                       "seconds S exit E" (wall time)
 //   winbench.exe copy SOURCE DEST      copy the folder SOURCE into DEST (made
 //                                       here) with CopyFileW, file by file,
 //                                       as a user's copy does; print
@@ -78,13 +78,6 @@ bool startchild(std::wstring command, tchild& child) {
     return true;
 }
 
-double seconds(const FILETIME& time) {
-    ULARGE_INTEGER value;
-    value.LowPart = time.dwLowDateTime;
-    value.HighPart = time.dwHighDateTime;
-    return static_cast<double>(value.QuadPart) / 1e7;
-}
-
 int run(const std::wstring& command) {
     tchild child;
     const double start = now();
@@ -93,10 +86,9 @@ int run(const std::wstring& command) {
     const double elapsed = now() - start;
     DWORD code = 0;
     GetExitCodeProcess(child.process.value, &code);
-    FILETIME created, exited, kernel, user;
-    double cpu = -1;
-    if (GetProcessTimes(child.process.value, &created, &exited, &kernel, &user)) cpu = seconds(kernel) + seconds(user);
-    std::printf("seconds %.6f cpu %.6f exit %lu\n", elapsed, cpu, code);
+    // Wall time only: under Wine, GetProcessTimes gave a tenth of a second
+    // for installations that kept a core busy for seconds.
+    std::printf("seconds %.6f exit %lu\n", elapsed, code);
     return code == 0 ? 0 : 1;
 }
 
