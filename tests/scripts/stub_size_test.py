@@ -2,15 +2,14 @@
 """scripts/stub-size.py on a small map in the linker's own layout: names
 that wrap onto the next line, padding, sections that never reach the image,
 and objects of our libraries, of the C++ library and of the unwinder."""
-import importlib.util
 import io
 import pathlib
+import runpy
+import types
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-spec = importlib.util.spec_from_file_location("stubsize", ROOT / "scripts" / "stub-size.py")
-stubsize = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(stubsize)
+stubsize = types.SimpleNamespace(**runpy.run_path(str(ROOT / "scripts" / "stub-size.py"), run_name="stubsize"))
 
 GCC = "/usr/lib/gcc/i686-w64-mingw32/12-win32"
 MAP = f"""Archive member included to satisfy reference by file (symbol)
