@@ -30,6 +30,8 @@ add_test(roundtrip.uninstall bash "$root/scripts/snapshot-roundtrip.sh" "$root/b
 add_test(scripts.displays bash "$root/tests/scripts/displays.sh")
 add_test(scripts.snapshotcompare bash "$root/tests/scripts/snapshot_compare.sh")
 add_test(lint.shellcheck bash "$root/scripts/check-shell.sh")
+add_test(scripts.stubsize /usr/bin/python3 "$root/tests/scripts/stub_size_test.py")
+add_test(release.stubmap /usr/bin/python3 "$root/scripts/stub-size.py" "$root/build/win32/setup/wrenlow.map" --top 5)
 set_tests_properties(demo.endtoend demo.broken release.signed release.unattended roundtrip.uninstall PROPERTIES RUN_SERIAL TRUE TIMEOUT 1200)
 EOT
 ctest --test-dir build/all --output-on-failure -j2 "$@"

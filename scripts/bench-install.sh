@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# Benchmarks the installation under Wine against a plain copy of the same
+# files, and the wizard's start-up, side by side in one run.
+#   bash scripts/bench-install.sh               # 3 rounds, builds what it needs
+#   bash scripts/bench-install.sh --rounds 5    # best of 5
+#   bash scripts/bench-install.sh --no-build    # use the builds as they are
+#
+# Products (generated at run time in a temporary folder, removed at the end):
+#   random  160 MB of random bytes (4 files), which does not compress
+#   text    40 MB of this machine's text files (4 files)
+#   all     both of them: the 200 MB product
+#   small   5000 files of 1 to 16 KiB in 50 folders, half text, half random
+#   tiny    one file of 4 KiB: the fixed cost of an installation, and the
+#           small setup file of the start-up
+# Each is built with the native `wrenpack build` on the x86_64 installer
+# (build/win64/setup/wrenlow.exe: the build the tests run; the i686 release
+# build cannot run on this kernel). In a fresh Wine prefix, every round runs,
+# for each product, the silent installation (`setup.exe /S /D=C:\...`) and a
+# plain copy of the product's folder (bench/windows/winbench.cpp: CopyFileW
+# file by file), alternating which goes first. Both are child processes that
+# winbench starts and waits for, read the product from the same Linux folder
+# (drive Z:) and write into the prefix's drive C:, so both pay one Wine
+# process start and the same file systems. Figures are the best of the
+# rounds, in MB (10^6 bytes of product files) per second of wall time.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+rounds=3
+build=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --rounds) rounds=$2; shift 2 ;;
+    --no-build) build=0; shift ;;
+    *) echo "usage: bash scripts/bench-install.sh [--rounds N] [--no-build]" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$build" = 1 ]; then
+  bash scripts/install-deps.sh
+  if [ -f build/native/CMakeCache.txt ] && [ -f build/win64/CMakeCache.txt ]; then
+    cmake --build build/native --target wrenpack
+    cmake --build build/win64 --target wrenlow winbench
+  else
+    bash scripts/build.sh
+  fi
+fi
+wrenpack=$root/build/native/wrenpack/wrenpack
+stub=$root/build/win64/setup/wrenlow.exe
+winbench=$root/build/win64/bench/windows/winbench.exe
+for file in "$wrenpack" "$stub" "$winbench"; do
+  [ -f "$file" ] || { echo "bench-install: $file is missing (run without --no-build)" >&2; exit 1; }
+done
+
+# shellcheck source=scripts/wine-env.sh
+source scripts/wine-env.sh
+work=$(mktemp -d /tmp/wrenlow-bench.XXXXXX)
+cleanup() {
+  wren_wine_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== generating the products in $work"
+python3 - "$work/data" <<'EOF'
+import os, random, sys
+data = sys.argv[1]
+rng = random.Random(15)
+MB = 1000 * 1000
+
+def write(path, content):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(content)
+
+# Text: this machine's text files in sorted path order, as the codec
+# benchmark takes them, repeated if there are too few.
+def textcorpus(size):
+    parts, total = [], 0
+    suffixes = (".txt", ".xml", ".html", ".py", ".pm", ".js", ".css", ".h", ".md", ".json")
+    for folder, dirs, files in os.walk("/usr/share"):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            if not name.endswith(suffixes) or os.path.islink(path):
+                continue
+            try:
+                with open(path, "rb") as f:
+                    content = f.read(1 << 20)
+            except OSError:
+                continue
+            parts.append(content)
+            total += len(content)
+            if total >= size:
+                return b"".join(parts)[:size]
+    if not parts:
+        sys.exit("bench-install: no text files found under /usr/share")
+    whole = b"".join(parts)
+    return (whole * (size // len(whole) + 1))[:size]
+
+text = textcorpus(40 * MB)
+for product in ("random", "text", "small", "tiny"):
+    write(f"{data}/{product}/benchapp.exe", rng.randbytes(4096))
+for i in range(4):
+    write(f"{data}/random/random-{i + 1}.bin", os.urandom(40 * MB))
+    write(f"{data}/text/text-{i + 1}.txt", text[i * 10 * MB:(i + 1) * 10 * MB])
+for i in range(5000):
+    size = rng.randint(1024, 16384)
+    if i % 2:
+        start = rng.randrange(len(text) - size)
+        content = text[start:start + size]
+    else:
+        content = rng.randbytes(size)
+    write(f"{data}/small/d{i // 100:02d}/f{i:04d}{'.txt' if i % 2 else '.bin'}", content)
+EOF
+# The 200 MB product is both folders side by side.
+mkdir -p "$work/data/all"
+mv "$work/data/random" "$work/data/text" "$work/data/all/"
+
+# describe NAME EXENAME SOURCE[:FOLDER]...: a product description whose
+# sources are folders below data/, each installed into the install folder
+# itself or into its sub-folder FOLDER.
+describe() {
+  local name=$1 exename=$2; shift 2
+  {
+    echo "title = \"Bench $name\""
+    echo "[product]"
+    echo "exename = \"$exename\""
+    echo "productname = \"Wrenlow Bench $name\""
+    printf 'startmenufolder = "\\\\Wrenlow Bench %s"\n' "$name"
+    printf 'defaultfolder = "\\\\Wrenlow Bench %s"\n' "$name"
+    local source
+    for source in "$@"; do
+      echo "[[product.files]]"
+      echo "source = \"data/${source%%:*}\""
+      case $source in *:*) printf 'folder = "\\\\%s"\n' "${source#*:}" ;; esac
+    done
+  } > "$work/$name.toml"
+}
+describe random benchapp.exe all/random
+describe text benchapp.exe all/text
+describe all random/benchapp.exe all/random:random all/text:text
+describe small benchapp.exe small
+describe tiny benchapp.exe tiny
+# The folder each product's plain copy copies (the files the setup holds).
+declare -A folder=([random]=all/random [text]=all/text [all]=all [small]=small [tiny]=tiny)
+
+# Setup files with per-file checksums switched off as well, once the tool
+# has the option: the installation with and without its checking.
+# tiny: what every installation costs whatever its size (process, registry
+# values, shortcuts, the uninstaller's copy), measured the same way.
+products=(tiny random text all small)
+checkflag=--no-checksums
+if "$wrenpack" build --help 2>&1 | grep -q -- "$checkflag"; then
+  for name in tiny random text all small; do
+    cp "$work/$name.toml" "$work/$name-nocheck.toml"
+    folder[$name-nocheck]=${folder[$name]}
+    products+=("$name-nocheck")
+  done
+else
+  echo "(wrenpack build has no $checkflag: the installation is measured as built by default only)"
+fi
+
+echo "== building the setup files"
+for name in "${products[@]}"; do
+  flags=()
+  case $name in *-nocheck) flags=("$checkflag") ;; esac
+  start=$(date +%s.%N)
+  "$wrenpack" build "$work/$name.toml" --stub "$stub" -o "$work/setup-$name.exe" "${flags[@]}" >/dev/null
+  printf '%-14s %11d bytes  built in %.1f s\n' "$name" "$(stat -c %s "$work/setup-$name.exe")" \
+    "$(echo "$(date +%s.%N) - $start" | bc)"
+done
+
+loadbefore=$(cut -d' ' -f1-3 /proc/loadavg)
+wren_wine_start >/dev/null
+wine() { "$WREN_WINE" "$@"; }
+winwork=$(wren_windowspath "$work")
+winbenchwin=$(wren_windowspath "$winbench")
+destroot="$WINEPREFIX/drive_c/bench"
+mkdir -p "$destroot"
+bytes() { du -sb --apparent-size "$work/data/${folder[$1]}" | cut -f1; }
+
+# measure KIND NAME: one run; sets `seconds`, after checking the
+# exit code and, the first time, that the files arrived whole.
+declare -A checked=() best=()
+seconds=""
+measure() {
+  local kind=$1 name=$2 dest out
+  dest="$destroot/$kind-$name"
+  rm -rf "$dest"
+  if [ "$kind" = install ]; then
+    out=$(wine "$winbench" run "$winwork\\setup-$name.exe" /S "/D=C:\\bench\\$kind-$name" 2>/dev/null)
+  else
+    out=$(wine "$winbench" run "$winbenchwin" copy "$winwork\\data\\${folder[$name]//\//\\}" \
+      "C:\\bench\\$kind-$name" 2>/dev/null)
+  fi
+  # The Wine console ends lines with CR LF; the copy prints a line of its own.
+  out=$(tr -d '\r' <<<"$out" | grep '^seconds ' || true)
+  case $out in
+    *"exit 0"*) ;;
+    *) echo "bench-install: $kind of $name failed: $out" >&2; exit 1 ;;
+  esac
+  if [ -z "${checked[$kind-$name]:-}" ]; then
+    diff -r "$work/data/${folder[$name]}" "$dest" >/dev/null ||
+      { echo "bench-install: the $kind of $name did not give the product's files" >&2; exit 1; }
+    checked[$kind-$name]=1
+  fi
+  rm -rf "$dest"
+  read -r _ seconds _ <<<"$out"
+}
+
+keepbest() {  # key: keeps the lowest `seconds` seen
+  if [ -z "${best[$1]:-}" ] || [ "$(echo "$seconds < ${best[$1]}" | bc)" = 1 ]; then best[$1]=$seconds; fi
+}
+
+echo "== installation and plain copy, $rounds rounds (load average before: $loadbefore)"
+# One run of each first, untimed: Wine's first start of a program and the
+# page cache would otherwise count in the first round only.
+for name in "${products[@]}"; do
+  measure install "$name"
+  measure copy "$name"
+done
+for round in $(seq "$rounds"); do
+  for name in "${products[@]}"; do
+    if [ $((round % 2)) = 1 ]; then order=(install copy); else order=(copy install); fi
+    for kind in "${order[@]}"; do
+      measure "$kind" "$name"
+      keepbest "$kind-$name"
+    done
+  done
+  echo "round $round done (load average $(cut -d' ' -f1 /proc/loadavg))"
+done
+
+startrounds=$((rounds * 2))
+echo "== start-up: from CreateProcess to the painted welcome page, $startrounds rounds"
+startup() {  # setup name: prints "window painted"
+  local out
+  out=$(wine "$winbench" startup "$winwork\\setup-$1.exe" 2>/dev/null) ||
+    { echo "bench-install: the start-up of setup-$1.exe was not measured: $out" >&2; exit 1; }
+  out=${out//$'\r'/}
+  echo "$out" | awk '{print $4, $2}'
+}
+declare -A startbest=() windowbest=()
+startup tiny >/dev/null
+for round in $(seq "$startrounds"); do
+  for name in tiny all; do
+    read -r painted window <<<"$(startup "$name")"
+    if [ -z "${startbest[$name]:-}" ] || [ "$(echo "$painted < ${startbest[$name]}" | bc)" = 1 ]; then
+      startbest[$name]=$painted
+      windowbest[$name]=$window
+    fi
+  done
+  read -r _ seconds _ <<<"$(wine "$winbench" run "$winbenchwin" noop 2>/dev/null | tr -d '\r')"
+  keepbest noop
+done
+loadafter=$(cut -d' ' -f1-3 /proc/loadavg)
+
+echo
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"\
+  "$(df -T "$work" | awk 'NR == 2 {print $2}') file system, $("$WREN_WINE" --version)"
+echo "Load average (1, 5, 15 min): before $loadbefore, after $loadafter"
+echo "Installer: build/win64/setup/wrenlow.exe ($(stat -c %s "$stub") bytes), best of $rounds rounds"
+echo
+echo "Whole runs (process start to exit), and the same less the tiny product's"
+echo "run (what the product's size adds):"
+echo "| product | MB | installation s | MB/s | plain copy s | MB/s | installation / copy | less tiny: installation s | copy s | installation / copy |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+for name in "${products[@]}"; do
+  mb=$(echo "scale=1; $(bytes "$name") / 1000000" | bc)
+  i=${best[install-$name]} c=${best[copy-$name]}
+  di=$(echo "$i - ${best[install-tiny]}" | bc -l) dc=$(echo "$c - ${best[copy-tiny]}" | bc -l)
+  ratio="-"
+  if [ "$(echo "$di > 0 && $dc > 0" | bc)" = 1 ]; then ratio=$(printf '%.2f' "$(echo "$dc / $di" | bc -l)"); fi
+  printf '| %s | %s | %.3f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f | %s |\n' "$name" "$mb" \
+    "$i" "$(echo "$mb / $i" | bc -l)" "$c" "$(echo "$mb / $c" | bc -l)" "$(echo "$c / $i" | bc -l)" \
+    "$di" "$dc" "$ratio"
+done
+echo
+echo "Start-up, best of $startrounds rounds:"
+echo "| setup file | bytes | first window s | painted page s |"
+echo "|---|---|---|---|"
+for name in tiny all; do
+  printf '| %s | %d | %.3f | %.3f |\n' "$name" "$(stat -c %s "$work/setup-$name.exe")" \
+    "${windowbest[$name]}" "${startbest[$name]}"
+done
+printf 'A Wine process that does nothing (start to exit): %.3f s\n' "${best[noop]}"
