@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "cmfunit/files.h"
+#include "codec/crc32.h"
 #include "installengine/entrypath.h"
 #include "installengine/installengine.h"
 #include "setupdata/archive.h"
+#include "setupdata/integrity.h"
 
 namespace wren {
 namespace {
@@ -31,6 +33,13 @@ bool tinstallengine::extractentry(std::size_t index) {
     // names; refuse before anything exists on disk.
     if (header.encrypted == 1 && !cipher) {
         message = nokey;
+        return false;
+    }
+    // A checksum of a kind this installer does not know cannot vouch for the
+    // file: a damaged entry, refused before anything exists on disk.
+    tfilechecksum checksum(e, crc32update);
+    if (!checksum.usable()) {
+        message = corrupt;
         return false;
     }
     if (!forcedirs(folder)) {
@@ -88,6 +97,7 @@ bool tinstallengine::extractentry(std::size_t index) {
             std::swap(buffer1, buffer2);
             count = length;
         }
+        checksum.update(buffer1, count);
         if (!filewrite(output, buffer1, count)) {
             message = writefailed;
             return false;
@@ -99,6 +109,13 @@ bool tinstallengine::extractentry(std::size_t index) {
     }
 
     fileclose(output);  // before its attributes may make it read-only
+    // Bytes that differ from those packed are not left behind as the
+    // product's file.
+    if (!checksum.matches()) {
+        removefile(path);
+        message = corrupt;
+        return false;
+    }
     setattributes(path, e.attributes);
     message = L"Extracted";
     return true;

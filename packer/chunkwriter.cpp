@@ -7,6 +7,7 @@
 #include "codec/chunkcipher.h"
 #include "codec/chunkcodec.h"
 #include "packer/chunkencoder.h"
+#include "packer/toolcrc32.h"
 
 namespace wren {
 namespace {
@@ -15,7 +16,8 @@ struct tfilecloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Reads a file's bytes piece by piece, from disk or from memory.
+// Reads a file's bytes piece by piece, from disk or from memory, and keeps
+// the CRC-32 of what it read for the file's checksum.
 class tpiecereader {
 public:
     explicit tpiecereader(const tpackentry& source) : source_(source) {}
@@ -43,15 +45,23 @@ public:
             error = source_.sourcepath + ": cannot read it whole (did it change while packing?)";
             return false;
         }
+        addtochecksum(buffer, n);
         position_ += n;
         return true;
     }
+    // The CRC-32 of the bytes read so far.
+    std::uint32_t checksum() const { return checksum_; }
 
 private:
+    // The file's checksum is taken from the bytes as they were read, before
+    // the encoder or the cipher sees them.
+    void addtochecksum(const std::uint8_t* data, std::size_t n) { checksum_ = toolcrc32(checksum_, data, n); }
+
     const tpackentry& source_;
     std::unique_ptr<std::FILE, tfilecloser> file_;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
+    std::uint32_t checksum_ = 0;
 };
 
 // The output refused a write: error takes the system's reason at once.
@@ -154,6 +164,7 @@ bool tchunkwriter::writefile(const tpackentry& source, tfileentry& entry, std::s
         done(size);
     }
     entry.storedsize = storedsize_;
+    datachecksum_ = reader.checksum();
     return true;
 }
 

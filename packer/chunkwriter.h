@@ -27,6 +27,8 @@ public:
     // output refused a write (the system's reason only).
     bool writefile(const tpackentry& source, tfileentry& entry, std::string& error, bool& readfailed,
                    const std::function<void(std::uint64_t)>& done);
+    // The CRC-32 of the file that writefile wrote last, as it was read.
+    std::uint32_t datachecksum() const { return datachecksum_; }
 
 private:
     bool writechunk(bool compressed, const std::uint8_t* payload, std::size_t bytes,
@@ -39,6 +41,7 @@ private:
     std::vector<std::uint8_t> payload_;
     std::vector<std::uint8_t> encoded_;
     std::int64_t storedsize_ = 0;
+    std::uint32_t datachecksum_ = 0;
 };
 
 }  // namespace wren

@@ -34,6 +34,13 @@ bool tentryreader::read(const tarchivecontext& archive, const tfileentry& entry,
             return true;
         }
         if (chunk.bitlength == 0) {
+            // wrenpack build ends only an empty file this way, with a whole
+            // header marked last; anything else here is bytes of something
+            // else (the next file, the directory) read as a header.
+            if (chunk.tag != chunktag || chunk.last != 1)
+                report.oddheaders.push_back("chunk " + std::to_string(report.chunks + 1) + " at offset " +
+                                            std::to_string(position) +
+                                            ": the chunks end at bytes that are not an empty chunk marked last");
             report.end = tentryend::zerobitlength;
             return true;
         }
@@ -50,6 +57,9 @@ bool tentryreader::read(const tarchivecontext& archive, const tfileentry& entry,
                             " bits, more than a 65536-byte payload";
             return false;
         }
+        if (chunk.compressed > 1 || chunk.last > 1 || chunk.unused1[0] != 0 || chunk.unused1[1] != 0 ||
+            chunk.unused2[0] != 0 || chunk.unused2[1] != 0 || chunk.unused2[2] != 0)
+            report.oddheaders.push_back(where + " has flags other than 0 and 1 or non-zero unused bytes");
         const std::int64_t count = chunkpayloadbytes(chunk);
         position += static_cast<std::int64_t>(sizeof chunk);
         const std::size_t bytes = static_cast<std::size_t>(count);

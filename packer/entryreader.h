@@ -29,6 +29,11 @@ struct tentryreport {
     std::uint32_t chunks = 0;        // chunks decoded
     std::string detail;              // what was wrong, for corrupt and shortpayload
     std::vector<std::string> notes;  // irregularities that do not stop the installer
+    // Chunk headers with flags other than 0 and 1 or non-zero unused bytes,
+    // or an end at a zero bit length that is not an empty chunk marked last:
+    // allowed to other writers, never written by wrenpack build, so a sign
+    // of damage in a setup file that carries checksums.
+    std::vector<std::string> oddheaders;
 };
 
 // The archive facts every entry read needs.

@@ -7,6 +7,8 @@
 
 #include "packer/chunkwriter.h"
 #include "packer/keycheck.h"
+#include "packer/toolcrc32.h"
+#include "setupdata/integrity.h"
 
 namespace wren {
 namespace {
@@ -31,6 +33,37 @@ std::uint64_t totalinput(const tsetupimage& image) {
         }
     }
     return total;
+}
+
+// Stores the checksums of the structures in config, the main record about
+// to be written at mainrecordpos, computed by the same walk the installer
+// makes, over the pieces still at hand. False when the walk finds no
+// consistent layout, which a file written here always has.
+bool storestructurechecksums(tsetupconfig& config, const tsetupconfig* bundle, std::int64_t mainrecordpos,
+                             const tarchiveheader& header, const std::vector<tfileentry>& directory,
+                             const tarchivetrailer& trailer, const std::string* license) {
+    tpiecesource pieces;
+    const std::int64_t licenseoffset = config.licenseoffset;
+    const std::int64_t trailerpos = licenseoffset - static_cast<std::int64_t>(sizeof trailer);
+    pieces.add(config.archiveoffset, &header, sizeof header);
+    pieces.add(trailerpos - static_cast<std::int64_t>(directory.size() * sizeof(tfileentry)), directory.data(),
+               directory.size() * sizeof(tfileentry));
+    pieces.add(trailerpos, &trailer, sizeof trailer);
+    if (license) pieces.add(licenseoffset, license->data(), license->size());
+    tsetupdata data;
+    data.config = config;
+    std::memset(&data.bundleconfig, 0, sizeof data.bundleconfig);
+    if (bundle) data.bundleconfig = *bundle;
+    data.mainrecordpos = mainrecordpos;
+    std::uint32_t sums[regioncount] = {};
+    if (!regionchecksums(pieces, data, toolcrc32, sums)) return false;
+    storeregionchecksums(config, sums, toolcrc32);
+    return true;
+}
+
+void clearstructurechecksums(tsetupconfig& record) {
+    record.integritykind = checksumnone;
+    std::memset(record.integritydigest, 0, sizeof record.integritydigest);
 }
 
 }  // namespace
@@ -92,6 +125,7 @@ bool writesetupfile(const tsetupimage& image, std::FILE* out, const std::string&
             if (!readfailed) error = name + ": cannot write: " + error;
             return false;
         }
+        if (image.options.checksums) storeentrychecksums(entry, chunks.datachecksum(), toolcrc32);
         directory.push_back(entry);
     }
 
@@ -112,12 +146,24 @@ bool writesetupfile(const tsetupimage& image, std::FILE* out, const std::string&
     config.licenseoffset = static_cast<std::int32_t>(licenseoffset);
     config.haslicense = image.license ? 1 : 0;
     if (image.license && !putbytes(out, image.license->data(), image.license->size())) return writefailed();
-    if (image.bundleconfig) {
-        tsetupconfig bundle = *image.bundleconfig;
-        bundle.archiveoffset = config.archiveoffset;
-        bundle.licenseoffset = config.licenseoffset;
-        bundle.haslicense = config.haslicense;
-        if (!putbytes(out, &bundle, sizeof bundle)) return writefailed();
+    clearstructurechecksums(config);
+    std::optional<tsetupconfig> bundle = image.bundleconfig;
+    if (bundle) {
+        clearstructurechecksums(*bundle);  // only the main record carries them
+        bundle->archiveoffset = config.archiveoffset;
+        bundle->licenseoffset = config.licenseoffset;
+        bundle->haslicense = config.haslicense;
+        if (!putbytes(out, &*bundle, sizeof *bundle)) return writefailed();
+    }
+    // A main record that names a bundle product without a bundle record
+    // behind it (written only to test how readers take damaged files) has no
+    // layout the checksums could describe: it gets none.
+    const bool layoutknown = config.hasbundle == 0 || bundle;
+    if (image.options.checksums && layoutknown &&
+        !storestructurechecksums(config, bundle ? &*bundle : nullptr, ftello(out), header, directory, trailer,
+                                 image.license ? &*image.license : nullptr)) {
+        error = name + ": the layout of the records does not allow checksums of the structures";
+        return false;
     }
     if (!putbytes(out, &config, sizeof config) || std::fflush(out) != 0) return writefailed();
     return true;

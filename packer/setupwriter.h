@@ -29,6 +29,7 @@ struct tpackoptions {
     std::string key;                   // non-empty: encipher every payload with this key
     std::u16string title;              // archive title, not read by the installer
     double created = 0;                // days since 1899-12-30
+    bool checksums = true;             // false: no checksums (a setup file as built before they existed)
 };
 
 struct tsetupimage {

@@ -34,4 +34,27 @@ std::size_t tmemorysource::readat(std::int64_t pos, void* buffer, std::size_t n)
     return count;
 }
 
+void tpiecesource::add(std::int64_t position, const void* data, std::size_t size) {
+    pieces_.push_back({position, static_cast<const unsigned char*>(data), size});
+    if (position + static_cast<std::int64_t>(size) > end_) end_ = position + static_cast<std::int64_t>(size);
+}
+
+std::size_t tpiecesource::readat(std::int64_t pos, void* buffer, std::size_t n) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        std::size_t got = 0;
+        for (const tpiece& p : pieces_) {
+            if (pos < p.position || pos >= p.position + static_cast<std::int64_t>(p.size)) continue;
+            tmemorysource piece(p.data, p.size);
+            got = piece.readat(pos - p.position, out + done, n - done);
+            break;
+        }
+        if (got == 0) break;
+        done += got;
+        pos += static_cast<std::int64_t>(got);
+    }
+    return done;
+}
+
 }  // namespace wren

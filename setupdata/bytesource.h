@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace wren {
 
@@ -47,6 +48,26 @@ public:
 private:
     const unsigned char* data_;
     std::size_t size_;
+};
+
+// A tbytesource over pieces of a file that are held in memory at their
+// positions, for a writer that still has them at hand. A read runs on
+// through adjacent pieces and comes back short at a gap.
+class tpiecesource : public tbytesource {
+public:
+    // The piece must stay alive while the source is used.
+    void add(std::int64_t position, const void* data, std::size_t size);
+    std::int64_t size() override { return end_; }
+    std::size_t readat(std::int64_t pos, void* buffer, std::size_t n) override;
+
+private:
+    struct tpiece {
+        std::int64_t position;
+        const unsigned char* data;
+        std::size_t size;
+    };
+    std::vector<tpiece> pieces_;
+    std::int64_t end_ = 0;
 };
 
 }  // namespace wren

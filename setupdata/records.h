@@ -20,6 +20,12 @@
 //   certificate table   | signature block             |  only when signed
 //                       +-----------------------------+
 //
+// Checksums (docs/integrity.md, setupdata/integrity.h): each tfileentry
+// holds the CRC-32 of its file's extracted bytes and of its own bytes; the
+// main record holds those of the archive header, the directory with its
+// trailer, the license text, the bundle record and itself. The executable
+// image, the chunk data as stored and the signature are not covered.
+//
 // All integers are little-endian. The structs below mirror the bytes exactly;
 // their sizes and the offsets of every field that is read are checked here.
 #pragma once

@@ -12,6 +12,7 @@ std::string loadmessage(tloadresult result, const std::string& path) {
         case tloadresult::cannotopen: return "Unable to find Setup Files in " + path;
         case tloadresult::unreadable: return "Unable to read from setup file!";
         case tloadresult::incomplete:
+        case tloadresult::damaged:
             return "This setup file was not downloaded completely.\nTry downloading the file again.";
     }
     return {};

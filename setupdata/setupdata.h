@@ -15,6 +15,8 @@ enum class tloadresult {
     cannotopen,   // "Unable to find Setup Files in " + path
     unreadable,   // the read at shift 0 came back short
     incomplete,   // no shift 0..7 held a whole record with the marker
+    damaged,      // the records were found, but the checksums of the structures differ
+                  // (shown with the text of incomplete: a damaged download)
 };
 
 struct tsetupdata {

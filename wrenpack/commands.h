@@ -18,6 +18,7 @@ struct tbuildoptions {
     std::string output;
     std::string key;
     bool nocompress = false;
+    bool nochecksums = false;
 };
 int runbuild(const tbuildoptions& options);
 

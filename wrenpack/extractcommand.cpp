@@ -12,6 +12,8 @@
 
 #include "packer/safepath.h"
 #include "packer/textcodec.h"
+#include "packer/toolcrc32.h"
+#include "setupdata/integrity.h"
 #include "wrenpack/commands.h"
 #include "wrenpack/messages.h"
 #include "wrenpack/opensetup.h"
@@ -66,9 +68,11 @@ std::string extractone(tentryreader& reader, const tarchivecontext& archive, con
     if (!out) return "cannot create " + target.string() + ": " + std::strerror(errno);
     int writeerror = 0;
     tentryreport report;
+    tfilechecksum checksum(e, toolcrc32);
     bool ok = reader.read(
         archive, e,
         [&](const std::uint8_t* data, std::size_t size) {
+            checksum.update(data, size);
             if (std::fwrite(data, 1, size, out.get()) != size) {
                 writeerror = errno;
                 return false;
@@ -88,6 +92,11 @@ std::string extractone(tentryreader& reader, const tarchivecontext& archive, con
     else if (static_cast<std::int64_t>(report.written) != e.originalsize)
         problem = "decodes to " + std::to_string(report.written) + " bytes, the directory says " +
                   std::to_string(e.originalsize) + " (damaged data, or a wrong key)";
+    else if (!checksum.usable())
+        problem = "its checksum is of a kind this tool does not know (a damaged directory entry)";
+    else if (!checksum.matches())
+        problem = "extracted bytes: checksum differs (stored " + checksumtext(checksum.expected()) + ", computed " +
+                  checksumtext(checksum.computed()) + ")";
     if (!problem.empty()) {
         fs::remove(target, ec);  // what was written is known to be wrong
         return problem;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "packer/textcodec.h"
+#include "setupdata/integrity.h"
 #include "setupdata/peheader.h"
 #include "setupdata/setupdata.h"
 #include "wrenpack/commands.h"
@@ -88,6 +89,9 @@ int runinfo(const tinfooptions& options) {
     }
 
     json main = configjson(data.config);
+    // Only the main record carries the checksums; those of the files are
+    // in the directory (wrenpack list).
+    main["checksums"] = checksumkindname(data.config.integritykind);
     json bundle = data.config.hasbundle != 0 ? configjson(data.bundleconfig) : json(nullptr);
     if (options.json) {
         json j = main;

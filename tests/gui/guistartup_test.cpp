@@ -11,7 +11,7 @@ using guidriver::twizard;
 
 namespace {
 
-enum class tdamage { none, truncated, certificatebeforerecords, renamedwhilestarting };
+enum class tdamage { none, truncated, certificatebeforerecords, renamedwhilestarting, changeddirectory };
 
 struct tstartcase {
     const char* name;
@@ -23,6 +23,8 @@ struct tstartcase {
 
 const tstartcase startcases[] = {
     {"truncated", tdamage::truncated, false, L"",
+     L"This setup file was not downloaded completely.\nTry downloading the file again."},
+    {"directory_entry_changed", tdamage::changeddirectory, false, L"",
      L"This setup file was not downloaded completely.\nTry downloading the file again."},
     {"certificate_table_before_records", tdamage::certificatebeforerecords, false, L"",
      L"Unable to read from setup file!"},
@@ -68,6 +70,10 @@ TEST_P(GuiStartup, OneErrorBoxThenTheProgramEnds) {
         std::vector<std::uint8_t> bytes = readbytes(setup);
         if (c.damage == tdamage::truncated) bytes.resize(bytes.size() - 20000);
         if (c.damage == tdamage::certificatebeforerecords) movecertificatetable(bytes);
+        // One letter of the last file's name (no license, no bundle: the
+        // directory's trailer ends where the main record begins).
+        if (c.damage == tdamage::changeddirectory)
+            bytes[bytes.size() - wren::configsize - sizeof(wren::tarchivetrailer) - sizeof(wren::tfileentry) + 8] ^= 0x01;
         ASSERT_TRUE(writebytes(setup, bytes));
     }
 

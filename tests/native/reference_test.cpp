@@ -162,7 +162,13 @@ folder = "/docs"
               0)
         << out;
     const auto records = wrentest::readbytes(d + "/records.bin");
-    EXPECT_TRUE(std::equal(records.begin(), records.end(), built.end() - static_cast<long>(records.size())));
+    // The reference writes no checksums: the main record's are compared as
+    // zero here, every other byte as it is.
+    EXPECT_EQ(main.integritykind, 1);
+    auto unchecked = built;
+    const std::size_t digest = unchecked.size() - wren::configsize + offsetof(wren::tsetupconfig, integritykind);
+    std::fill_n(unchecked.begin() + static_cast<long>(digest), 1 + sizeof main.integritydigest, 0);
+    EXPECT_TRUE(std::equal(records.begin(), records.end(), unchecked.end() - static_cast<long>(records.size())));
     const auto expectedheader = wrentest::readbytes(d + "/header.bin");
     EXPECT_TRUE(std::equal(expectedheader.begin(), expectedheader.end(),
                            built.begin() + main.archiveoffset));

@@ -153,7 +153,7 @@ TEST_F(Wrenpack, ListJsonHasTheEntryFieldsInArchiveOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : list[0].items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"relfolder", "filename", "absfolder", "originalsize", "attributes",
-                                              "selector", "dataoffset", "filetime"}));
+                                              "selector", "dataoffset", "filetime", "checksumkind", "checksum"}));
     EXPECT_TRUE(list[0]["filetime"].is_null()) << "an entry without a file time";
     EXPECT_EQ(list[0]["absfolder"], "C:\\abs");
     EXPECT_EQ(list[0]["attributes"], 0x21);

@@ -299,7 +299,7 @@ def main():
         listing[f["selector"]].append(dict(
             relfolder=f["relfolder"], filename=f["filename"], absfolder=f["absfolder"],
             originalsize=len(f["data"]), attributes=f["attributes"], selector=f["selector"],
-            dataoffset=dataoffset, filetime=FILETIME_TEXT))
+            dataoffset=dataoffset, filetime=FILETIME_TEXT, checksumkind="none", checksum=None))
         product = "main" if f["selector"] == 0 else "bundle"
         target = os.path.join(outdir, "expected", product, *f["relfolder"].split("\\")[1:])
         os.makedirs(target, exist_ok=True)
@@ -325,6 +325,7 @@ def main():
         return j
 
     expected = info(MAIN, BUNDLE_SELECTOR)
+    expected.update(checksums="none")  # this writer stores no checksums
     expected.update(license=LICENSE, bundle=info(BUNDLE, BUNDLE_SELECTOR), shift=0,
                     certtableoffset=0)
     with open(os.path.join(outdir, "expected.json"), "w", encoding="utf-8") as out:

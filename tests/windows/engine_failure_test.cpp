@@ -240,6 +240,59 @@ TEST(Engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
     for (int p : r.progress) EXPECT_LT(p, 90);
 }
 
+// One changed byte in a file's chunk data: with checksums the file fails as
+// "File corrupt" and is not left behind, nothing after it is written and
+// nothing is registered; without them (setup files from before) the changed
+// bytes are installed as they always were.
+TEST(Engine, AChangedByteInAFilesDataFailsAndTheFileIsNotLeft) {
+    struct tcase {
+        const char* name;
+        int file;           // which of the five files
+        std::size_t inside;  // bytes behind its first chunk header
+        bool checksums;
+    } cases[] = {
+        {"compressed", 2, 40, true},
+        {"stored", 1, 65536 + 12 + 1000, true},  // the second chunk of the stored file
+        {"unchecked", 2, 40, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tfiveproduct product(std::string("changed") + c.name);
+        product.image.options.checksums = c.checksums;
+        const std::wstring base = freshfolder(L"changed" + widen(std::string(c.name)));
+        const std::wstring dest = base + L"\\product";
+        tpatcher patch{base + L"\\setup.exe", {}};
+        ASSERT_TRUE(writesetup(product.image, patch.path, patch.config));
+        const std::int64_t at =
+            patch.config.archiveoffset + patch.directory()[static_cast<std::size_t>(c.file)].dataoffset + 12 +
+            static_cast<std::int64_t>(c.inside);
+        auto file = readbytes(patch.path);
+        ASSERT_TRUE(file);
+        const std::uint8_t changed = static_cast<std::uint8_t>((*file)[static_cast<std::size_t>(at)] ^ 0x04);
+        patch.write(at, &changed, 1);
+
+        toutcome r = runinstall({patch.path, patch.config, dest, {}, {}});
+        ASSERT_TRUE(r.finished);
+        const std::wstring target = dest + L"\\" + widen(std::string(names[c.file]));
+        if (!c.checksums) {
+            EXPECT_FALSE(r.failed);
+            auto installed = readbytes(target);
+            EXPECT_TRUE(installed && *installed != product.data[static_cast<std::size_t>(c.file)]);
+            continue;
+        }
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(narrow(r.message), "File corrupt");
+        EXPECT_FALSE(fileexists(target)) << "the damaged file is removed";
+        for (int i = 0; i < c.file; ++i) {
+            auto bytes = readbytes(dest + L"\\" + widen(std::string(names[i])));
+            EXPECT_TRUE(bytes && *bytes == product.data[static_cast<std::size_t>(i)]) << names[i];
+        }
+        for (int i = c.file + 1; i < 5; ++i)
+            EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+        EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+    }
+}
+
 TEST(Engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
     struct tname {
         std::u16string relfolder, filename;

@@ -54,6 +54,16 @@ tmeasured measuredinstall(const tinstalljob& job) {
     return m;
 }
 
+// User and kernel time of this process so far.
+double processcpuseconds() {
+    FILETIME created, ended, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 // The cost of one synchronized call on this machine, in microseconds.
 class tsyncprobe : public wren::tthread {
 public:
@@ -126,6 +136,13 @@ TEST(EngineLarge, TwoHundredMegabytesWithConstantMemory) {
     ASSERT_TRUE(writesetup(large, base + L"\\large.exe", largeconfig));
     ASSERT_TRUE(writesetup(small, base + L"\\small.exe", smallconfig));
 
+    // The same product without checksums, as setup files were written
+    // before them: the engine's time with and without checking.
+    wren::tsetupimage plain = large;
+    plain.options.checksums = false;
+    wren::tsetupconfig plainconfig;
+    ASSERT_TRUE(writesetup(plain, base + L"\\plain.exe", plainconfig));
+
     tmeasured s = measuredinstall({base + L"\\small.exe", smallconfig, base + L"\\small", {}, {}});
     tmeasured l = measuredinstall({base + L"\\large.exe", largeconfig, base + L"\\large", {}, {}});
     ASSERT_TRUE(s.outcome.finished && l.outcome.finished);
@@ -146,6 +163,24 @@ TEST(EngineLarge, TwoHundredMegabytesWithConstantMemory) {
         ASSERT_TRUE(a && b && *a == *b) << std::string(f.name.begin(), f.name.end());
     }
 
+    // Checked and unchecked installs in turns, the best of three each, in
+    // the process's CPU time (the machine is shared: wall time would count
+    // the other programs' turns).
+    double checkedcpu = 1e9, plaincpu = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        for (bool checked : {false, true}) {
+            const std::wstring dest = base + (checked ? L"\\again" : L"\\plain");
+            const double before = processcpuseconds();
+            toutcome o = runinstall({base + (checked ? L"\\large.exe" : L"\\plain.exe"),
+                                     checked ? largeconfig : plainconfig, dest, {}, {}});
+            const double cpu = processcpuseconds() - before;
+            ASSERT_TRUE(o.finished && !o.failed);
+            double& best = checked ? checkedcpu : plaincpu;
+            best = std::min(best, cpu);
+            removetree(dest);
+        }
+    }
+
     const double megabytes = static_cast<double>(total) / static_cast<double>(mb);
     const double installrate = megabytes * 1000.0 / std::max<DWORD>(l.outcome.milliseconds, 1);
     const double copyrate = megabytes * 1000.0 / std::max<DWORD>(copyms, 1);
@@ -153,11 +188,16 @@ TEST(EngineLarge, TwoHundredMegabytesWithConstantMemory) {
                 "(%.1f MB/s), ratio %.2f\n",
                 megabytes, static_cast<unsigned long>(l.outcome.milliseconds), installrate, l.outcome.progress.size(),
                 static_cast<unsigned long>(copyms), copyrate, installrate / copyrate);
+    std::printf("checking the files' checksums: %.2f s of CPU with, %.2f s without (best of 3 each): %+.1f %% "
+                "of the install's CPU time\n",
+                checkedcpu, plaincpu, 100.0 * (checkedcpu - plaincpu) / std::max(plaincpu, 1e-3));
     std::printf("private bytes above the start: %zu KiB installing 4 MB, %zu KiB installing %.0f MB\n",
                 s.peakgrowth / 1024, l.peakgrowth / 1024, megabytes);
     std::printf("one synchronized call: %.0f us here (the engine makes one per chunk)\n", synchronizemicroseconds());
     RecordProperty("engine_ms", static_cast<int>(l.outcome.milliseconds));
     RecordProperty("copy_ms", static_cast<int>(copyms));
+    RecordProperty("checked_cpu_ms", static_cast<int>(checkedcpu * 1000));
+    RecordProperty("unchecked_cpu_ms", static_cast<int>(plaincpu * 1000));
     RecordProperty("peak_small_kib", static_cast<int>(s.peakgrowth / 1024));
     RecordProperty("peak_large_kib", static_cast<int>(l.peakgrowth / 1024));
 

@@ -81,6 +81,7 @@ struct tsetup {
     bytes stub = minimalpe(1024);
     std::optional<std::string> license;
     bool bundle = false;
+    bool checksums = true;  // false: as written before setup files carried checksums
 };
 
 bytes build(const tsetup& s) {
@@ -93,6 +94,7 @@ bytes build(const tsetup& s) {
         image.bundleconfig->hasbundle = 2;
     }
     image.license = s.license;
+    image.options.checksums = s.checksums;
     image.entries.push_back({u"", u"a.txt", u"", 0x20, 0, 0, "", {'h', 'i'}});
     if (s.bundle) image.entries.push_back({u"", u"b.txt", u"", 0x20, 2, 0, "", {'b'}});
 
@@ -171,8 +173,9 @@ TEST_F(LoadSetupData, BundleRecordAndLicenseInFrontOfIt) {
 }
 
 TEST_F(LoadSetupData, NoLicenseReadsNothing) {
-    // haslicense cleared in the main record while text still lies there.
-    bytes b = build({minimalpe(1024), std::string("Ignored text"), false});
+    // haslicense cleared in the main record while text still lies there (a
+    // setup file without checksums, which would call this change damage).
+    bytes b = build({minimalpe(1024), std::string("Ignored text"), false, false});
     b[b.size() - sizeof(tsetupconfig) + offsetof(tsetupconfig, haslicense)] = 0;
     ASSERT_TRUE(load(b));
     EXPECT_EQ(config.haslicense, 0);
@@ -186,11 +189,64 @@ TEST_F(LoadSetupData, LicenseIsCutAtAZeroByte) {
 }
 
 TEST_F(LoadSetupData, UnreadableLicenseClearsTheFlag) {
-    bytes b = build({minimalpe(1024), std::string("Terms"), false});
+    bytes b = build({minimalpe(1024), std::string("Terms"), false, false});  // no checksums, as above
     put32(b, b.size() - sizeof(tsetupconfig) + offsetof(tsetupconfig, licenseoffset), 0xFFFFFFF0u);
     ASSERT_TRUE(load(b));
     EXPECT_EQ(config.haslicense, 0);
     EXPECT_EQ(licensetext, "");
+}
+
+// One changed byte anywhere in the records, the license, the archive header
+// or the directory of a setup file with checksums is a damaged download; the
+// same change in a file without checksums is read as before.
+TEST_F(LoadSetupData, AChangedByteInTheStructuresIsADamagedDownload) {
+    const bytes good = build({minimalpe(1024), std::string("License terms"), true});
+    ASSERT_TRUE(load(good)) << toansi(message);
+    fileclose(file);
+    open = false;
+
+    const std::size_t main = good.size() - sizeof(tsetupconfig);
+    const std::size_t bundle = main - sizeof(tsetupconfig);
+    const std::size_t license = get32(good, main + offsetof(tsetupconfig, licenseoffset));
+    const std::size_t trailer = license - sizeof(tarchivetrailer);
+    const std::size_t entry = trailer - sizeof(tfileentry);  // the last of the two entries
+    const struct {
+        const char* what;
+        std::size_t position;
+    } places[] = {
+        {"archive header", 1024 + 7},
+        {"archive header, reserved bytes", 1024 + 2647},
+        {"directory entry name", entry + 8},
+        {"directory entry size", entry + offsetof(tfileentry, originalsize)},
+        {"directory entry checksum kind", entry + offsetof(tfileentry, checksumkind)},
+        {"directory entry checksum", entry + offsetof(tfileentry, checksum)},
+        {"trailer magic", trailer + 1},
+        {"license text", license + 3},
+        {"bundle record", bundle + 100},
+        {"main record product name", main + offsetof(tsetupconfig, productname) + 1},
+        {"main record checksum kind", main + offsetof(tsetupconfig, integritykind)},
+        {"main record checksum", main + offsetof(tsetupconfig, integritydigest) + 17},
+        {"main record, reserved bytes", main + sizeof(tsetupconfig) - 1},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.what);
+        bytes b = good;
+        b[p.position] = static_cast<char>(b[p.position] ^ 0x10);
+        cmfunittest::writewhole(folder + L"\\damaged.exe", b);
+        tloadresult why = tloadresult::ok;
+        open = loadsetupdata(folder + L"\\damaged.exe", config, bundleconfig, licensetext, message, file, &why);
+        EXPECT_FALSE(open);
+        EXPECT_EQ(message, notcomplete);
+        EXPECT_EQ(why, tloadresult::damaged);
+        if (open) fileclose(file);
+        open = false;
+    }
+
+    // The same kind of change in a file without checksums is read as ever.
+    bytes old = build({minimalpe(1024), std::string("License terms"), true, false});
+    old[get32(old, old.size() - sizeof(tsetupconfig) + offsetof(tsetupconfig, licenseoffset)) + 3] ^= 0x10;
+    ASSERT_TRUE(load(old)) << toansi(message);
+    EXPECT_EQ(licensetext, "Licunse terms");
 }
 
 TEST_F(LoadSetupData, SignedFilesAtEveryPadding) {
