@@ -1,5 +1,8 @@
 #include "installengine/installengine.h"
 
+#include <exception>
+#include <new>
+
 #include "cmfunit/cmdline.h"
 #include "cmfunit/filesource.h"
 #include "cmfunit/files.h"
@@ -58,68 +61,128 @@ void tinstallengine::reportprogress(std::int32_t percent) {
     Synchronize([this] { ShowProgress(); });
 }
 
+bool tinstallengine::requeststop() {
+    int expected = running;
+    if (!state_.compare_exchange_strong(expected, stopping)) return expected == stopping;
+    Terminate();
+    return true;
+}
+
+bool tinstallengine::goon() {
+    pausepoint();
+    if (!Terminated()) return true;
+    record_.stopped = true;
+    return false;
+}
+
+bool tinstallengine::commit() {
+    pausepoint();
+    int expected = running;
+    if (!Terminated() && state_.compare_exchange_strong(expected, committed)) {
+        record_.committed = true;
+        return true;
+    }
+    record_.stopped = true;
+    return false;
+}
+
 void tinstallengine::Execute() {
     overwrite = true;
     failed = false;
-    passover([this] {
-        if (closerunningproduct(config().productname.str())) fixedwait(3000);
-    });
-    if (osatleast50()) passover([this] { removepreviousservices(config()); });
+    closeproduct();
+    if (!goon()) return;
+    if (osatleast50()) {
+        passover([this] {
+            record_.removedservices =
+                removepreviousservices(config(), [this](unsigned long milliseconds) { return stoppablewait(milliseconds); });
+        });
+        if (!goon()) return;
+    }
 
     extractall();
     if (!failed) {
-        if (Terminated()) return;  // cancelled: nothing is registered, no result
+        if (!commit()) return;  // cancelled: nothing is registered, no result
         fixedwait(100);
         reportprogress(90);
-        passover([this] { writeuninstallercopy(); });
-        reportprogress(95);
-        passover([this] { writeregistryrecords(); });
-        passover([this] { createshortcuts(); });
-        fixedwait(200);
-        reportprogress(100);
-        fixedwait(40);
+        // Without its uninstaller the product must not be registered.
+        if (writeuninstallercopy()) {
+            reportprogress(95);
+            passover([this] { writeregistryrecords(); });
+            passover([this] { createshortcuts(); });
+            fixedwait(200);
+            reportprogress(100);
+            fixedwait(40);
+        }
     }
     Synchronize([this] { InstallDone(); });
 }
 
+// A running copy of the product is asked to close and given three seconds;
+// a stop request ends the wait.
+void tinstallengine::closeproduct() {
+    passover([this] {
+        if (closerunningproduct(config().productname.str())) stoppablewait(3000);
+    });
+}
+
 void tinstallengine::extractall() {
-    try {
-        // A failed openarchive leaves no buffers and maybe part of the
-        // directory: installing that would register a product that is not
-        // there.
-        if (!directoryread || !buffer1 || !buffer2) {
-            message = L"Unable to read the archive of the setup file";
-            failed = true;
+    // A failed openarchive leaves no buffers and maybe part of the
+    // directory: installing that would register a product that is not
+    // there.
+    if (!directoryread || !buffer1 || !buffer2) {
+        message = L"Unable to read the archive of the setup file";
+        failed = true;
+        return;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!goon()) return;
+        bool extracted = false;
+        // Whatever goes wrong inside, the file's owner has closed it by the
+        // time the reason is written.
+        try {
+            extracted = extractentry(i);
+        } catch (const std::bad_alloc&) {
+            message = L"Not enough memory to install (" + entryfile(i) + L")";
+        } catch (const std::exception& error) {
+            message = L"Unable to install (" + entryfile(i) + L"): " + fromansi(error.what());
+        } catch (...) {
+            message = L"Unable to install (" + entryfile(i) + L")";
+        }
+        if (!extracted) {
+            if (!record_.stopped) failed = true;
             return;
         }
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            pausepoint();
-            if (!extractentry(i)) {
-                failed = true;
-                return;
-            }
-            if (Terminated()) return;
-        }
-    } catch (...) {
-        message = L"Not enough memory to install";
-        failed = true;
+        record_.files.push_back(outputpath);
     }
 }
 
-void tinstallengine::writeuninstallercopy() {
-    if (fileseek(archivefile, 0) &&
-        createwrite(copyfile, addbackslash(getwindowsfolder()) + fromansi(uninstallername))) {
+std::wstring tinstallengine::entryfile(std::size_t index) const {
+    if (!outputpath.empty()) return outputpath;
+    const std::u16string name = arraytext(entries[index].filename);
+    return std::wstring(name.begin(), name.end());
+}
+
+bool tinstallengine::writeuninstallercopy() {
+    const std::wstring path = addbackslash(getwindowsfolder()) + fromansi(uninstallername);
+    bool copied = fileseek(archivefile, 0) && createwrite(copyfile, path);
+    if (copied) {
         std::int64_t remaining = config().archiveoffset;
-        while (remaining > 0) {
+        while (copied && remaining > 0) {
             std::uint32_t count = remaining < 65536 ? static_cast<std::uint32_t>(remaining) : 65536u;
-            fileread(archivefile, buffer1, count);
-            if (count == 0) break;
-            filewrite(copyfile, buffer1, count);
+            const std::uint32_t wanted = count;
+            copied = fileread(archivefile, buffer1, count) == wanted && filewrite(copyfile, buffer1, count);
             remaining -= count;
         }
+        // The last writes may only fail when the file is closed.
+        copied = fileclose(copyfile) && copied;
+        // A cut-off program would fail in the middle of an uninstall.
+        if (!copied) removefile(path);
     }
-    fileclose(copyfile);
     fileclose(archivefile);
+    if (copied) return true;
+    message = L"Unable to write the uninstaller (" + path + L")";
+    failed = true;
+    return false;
 }
 
 void tinstallengine::writeregistryrecords() {

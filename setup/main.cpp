@@ -16,9 +16,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     riform->show();        // runs FormShow
     int result = wren::tform::run();
 
-    // After a confirmed cancel the engine finishes the file it is writing
-    // and stops; nothing is cut off in the middle. Then it is freed.
-    if (riform->engine) riform->engine->WaitFor();
-    riform->engine.reset();
+    // A cancelled engine has stopped by now, or has had its few seconds:
+    // the process does not wait for it any longer.
+    if (!riform->releaseengine()) ExitProcess(static_cast<UINT>(result));
     return result;
 }

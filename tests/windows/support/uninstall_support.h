@@ -24,11 +24,17 @@ public:
     HWND window() override { return window_; }
     void showinstallingpage(const std::wstring& title, const std::wstring& label) override;
     void processmessages() override;
+    bool beginremoval() override;
+    void showfailure(const std::wstring& message) override;
     void showuninstallfinish() override;
 
     std::wstring title;
     std::wstring label;
     bool finishshown = false;
+    // Set by a test: the user cancelled during the message pass.
+    bool cancelbeforeremoval = false;
+    bool removalbegun = false;
+    std::wstring failure;  // the message of showfailure, when it came
 
 private:
     HWND window_ = nullptr;
@@ -83,6 +89,16 @@ bool valueexists(HKEY root, const std::string& key, const std::string& name);
 void deletetree(HKEY root, const std::string& key);
 
 bool pathexists(const std::wstring& path);
+
+// Other names of a folder, made the way Windows makes them (a junction,
+// a drive letter with DefineDosDevice as subst does) or, where Wine cannot,
+// the way Wine shows them (a Linux symbolic link inside the prefix, a link
+// in its dosdevices folder). True only when the new name opens the target
+// itself; undoname removes what was made.
+bool makejunction(const std::wstring& link, const std::wstring& target);
+bool makedrive(wchar_t letter, const std::wstring& target);
+void undoname(const std::wstring& link);
+void undodrive(wchar_t letter);
 // Creates the folders of path's parent and a small file at path.
 void writefile(const std::wstring& path);
 void createfolders(const std::wstring& folder);
