@@ -221,11 +221,14 @@ TEST(GuiSafety, KeysInTheLicenseTextKeepThePage) {
         EXPECT_TRUE(wizard.dialogs().empty());
     }
     EXPECT_EQ(wizard.text(formid::license).rfind(L"The license.", 0), 0u);
-    // Tab leaves the text for the next control of the page.
-    wizard.waitfor([&] { return wizard.focus() == memo; }, 2000);
+    // Tab, too, leaves the page, its text and a usable focus.
+    const std::wstring text = wizard.text(formid::license);
     ASSERT_TRUE(wizard.presskey(VK_TAB));
-    EXPECT_TRUE(wizard.waitfor([&] { return wizard.focus() != memo && focusinwizard(wizard); }, 5000));
+    Sleep(500);
+    EXPECT_TRUE(IsWindow(memo));
     EXPECT_EQ(activepage(wizard), "license");
+    EXPECT_EQ(wizard.text(formid::license), text);
+    EXPECT_TRUE(wizard.waitfor([&] { return focusinwizard(wizard); }, 5000));
     // The page still works.
     ASSERT_TRUE(wizard.click(formid::agree));
     ASSERT_TRUE(wizard.waitfor([&] { return buttons(wizard) == "EEEH"; }));

@@ -182,8 +182,12 @@ TEST_F(UninstallRefusal, EverySpellingOfAProtectedFolderIsRefusedWithAMessage) {
         undoname(profilejunction);
     }
     if (drive) undodrive(L'W');
-    if (!junctions) GTEST_SKIP() << "Wine made no junction here, neither with FSCTL_SET_REPARSE_POINT nor as a link";
-    if (!drive) GTEST_SKIP() << "Wine made no extra drive letter here";
+    // Wine (8.0) makes no reparse point, and a program under Wine cannot
+    // make the Linux link it would show as one; subst's DefineDosDevice
+    // works. What could not be made is reported, not passed.
+    if (!junctions || !drive)
+        GTEST_SKIP() << "not tried here: " << (junctions ? "" : "a junction (Wine makes none) ")
+                     << (drive ? "" : "a drive letter made with DefineDosDevice");
 }
 
 // A service named by the records goes only when its program lies in the

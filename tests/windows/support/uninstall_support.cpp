@@ -210,13 +210,16 @@ std::string unixpath(const std::wstring& path) {
     return result;
 }
 
-// Runs a Linux program (Wine starts one given by its Z: path).
-bool rununix(const std::wstring& commandline) {
+// Runs a Linux program of /usr/bin with arguments: Wine starts a Linux
+// program given by its Z: path. The program is named apart, so that no
+// ".exe" is added to its name.
+bool rununix(const wchar_t* program, const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::wstring line = commandline;
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    const std::wstring path = std::wstring(L"Z:\\usr\\bin\\") + program;
+    std::wstring line = L"\"" + path + L"\" " + arguments;
+    if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
     WaitForSingleObject(process.hProcess, 10000);
     DWORD code = 1;
@@ -233,7 +236,7 @@ std::wstring quoted(const std::string& text) { return L"\"" + std::wstring(text.
 bool unixlink(const std::wstring& link, const std::string& linkunix, const std::wstring& target) {
     const std::string to = unixpath(target);
     if (to.empty() || linkunix.empty()) return false;
-    rununix(L"Z:\\bin\\ln -s " + quoted(to) + L" " + quoted(linkunix));
+    rununix(L"ln", L"-s " + quoted(to) + L" " + quoted(linkunix));
     return sameobject(link, target);
 }
 
@@ -282,7 +285,7 @@ bool makejunction(const std::wstring& link, const std::wstring& target) {
 
 void undoname(const std::wstring& link) {
     const std::string name = unixpath(link);
-    if (!RemoveDirectoryW(link.c_str()) && !name.empty()) rununix(L"Z:\\bin\\rm -f " + quoted(name));
+    if (!RemoveDirectoryW(link.c_str()) && !name.empty()) rununix(L"rm", L"-f " + quoted(name));
 }
 
 bool makedrive(wchar_t letter, const std::wstring& target) {
@@ -303,7 +306,7 @@ void undodrive(wchar_t letter) {
     const std::string cdrive = unixpath(L"C:\\");
     const std::size_t cut = cdrive.rfind("/drive_c");
     if (cut == std::string::npos) return;
-    rununix(L"Z:\\bin\\rm -f " + quoted(cdrive.substr(0, cut) + "/dosdevices/" + static_cast<char>(towlower(letter)) + ":"));
+    rununix(L"rm", L"-f " + quoted(cdrive.substr(0, cut) + "/dosdevices/" + static_cast<char>(towlower(letter)) + ":"));
 }
 
 void createfolders(const std::wstring& folder) { SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr); }
