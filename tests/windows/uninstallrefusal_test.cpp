@@ -118,13 +118,15 @@ TEST_F(UninstallRefusal, EverySpellingOfAProtectedFolderIsRefusedWithAMessage) {
     const std::wstring afterdrive = windows.substr(2);  // "\windows"
     const std::wstring windowsshare = L"\\\\localhost\\C$" + afterdrive;
 
-    // Names made for the test; a form Wine cannot make is reported.
-    tinstallation holder("spellings");
-    createfolders(holder.sandbox);
-    const std::wstring junction = holder.sandbox + L"\\to-windows";
-    const std::wstring profilejunction = holder.sandbox + L"\\to-profile";
-    const bool junctions = makejunction(junction, windows) && makejunction(profilejunction, profile);
-    const bool drive = makedrive(L'W', windows.substr(0, 3));
+    // Other names of the Windows folder, the profile and drive C: made by
+    // tests/scripts/prefixlinks.sh (CTest runs it first) as Linux links that
+    // Wine shows as a junction and a drive letter: a program under Wine can
+    // make neither (no reparse points, and DefineDosDevice as subst uses it
+    // makes no drive that opens).
+    const std::wstring junction = L"C:\\wrenut-links\\to-windows";
+    const std::wstring profilejunction = L"C:\\wrenut-links\\to-profile";
+    const bool junctions = samefolder(junction, windows) && samefolder(profilejunction, profile);
+    const bool drive = samefolder(L"W:\\", L"C:\\");
     const std::wstring stranger = profiles + L"\\wrenut-stranger";  // a profile never signed in here
     createfolders(stranger);
 
@@ -177,17 +179,8 @@ TEST_F(UninstallRefusal, EverySpellingOfAProtectedFolderIsRefusedWithAMessage) {
     EXPECT_TRUE(pathexists(windows + L"\\system32"));
     EXPECT_TRUE(pathexists(stranger));
     RemoveDirectoryW(stranger.c_str());
-    if (junctions) {
-        undoname(junction);
-        undoname(profilejunction);
-    }
-    if (drive) undodrive(L'W');
-    // Wine (8.0) makes no reparse point, and a program under Wine cannot
-    // make the Linux link it would show as one; subst's DefineDosDevice
-    // works. What could not be made is reported, not passed.
     if (!junctions || !drive)
-        GTEST_SKIP() << "not tried here: " << (junctions ? "" : "a junction (Wine makes none) ")
-                     << (drive ? "" : "a drive letter made with DefineDosDevice");
+        GTEST_SKIP() << "the links of tests/scripts/prefixlinks.sh are missing (it runs before this test in CTest)";
 }
 
 // A service named by the records goes only when its program lies in the

@@ -2,9 +2,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
-#include <winioctl.h>
 
-#include <cstring>
 #include <vector>
 
 #include "cmfunit/handles.h"
@@ -182,9 +180,7 @@ void deletetree(HKEY root, const std::string& key) {
 
 bool pathexists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-namespace {
-
-bool sameobject(const std::wstring& a, const std::wstring& b) {
+bool samefolder(const std::wstring& a, const std::wstring& b) {
     auto identity = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
         wren::townedfile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -194,119 +190,6 @@ bool sameobject(const std::wstring& a, const std::wstring& b) {
     BY_HANDLE_FILE_INFORMATION x{}, y{};
     return identity(a, x) && identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
-}
-
-// Wine's own name of a Windows path on the Linux side, when this runs
-// under Wine.
-std::string unixpath(const std::wstring& path) {
-    using tunixname = char*(CDECL*)(const wchar_t*);
-    auto convert = reinterpret_cast<tunixname>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!convert) return {};
-    char* name = convert(path.c_str());
-    if (!name) return {};
-    std::string result = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
-// Runs a Linux program of /usr/bin with arguments: Wine starts a Linux
-// program given by its Z: path. The program is named apart, so that no
-// ".exe" is added to its name.
-bool rununix(const wchar_t* program, const std::wstring& arguments) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const std::wstring path = std::wstring(L"Z:\\usr\\bin\\") + program;
-    std::wstring line = L"\"" + path + L"\" " + arguments;
-    if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    WaitForSingleObject(process.hProcess, 10000);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return code == 0;
-}
-
-std::wstring quoted(const std::string& text) { return L"\"" + std::wstring(text.begin(), text.end()) + L"\""; }
-
-// A symbolic link made on the Linux side: link names the new entry inside
-// the prefix (which may not exist yet: its folder must).
-bool unixlink(const std::wstring& link, const std::string& linkunix, const std::wstring& target) {
-    const std::string to = unixpath(target);
-    if (to.empty() || linkunix.empty()) return false;
-    rununix(L"ln", L"-s " + quoted(to) + L" " + quoted(linkunix));
-    return sameobject(link, target);
-}
-
-// A mount point (junction) as mklink /J makes it.
-bool windowsjunction(const std::wstring& link, const std::wstring& target) {
-    if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
-    wren::townedfile folder(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    const std::wstring substitute = L"\\??\\" + target;
-    std::vector<BYTE> buffer(16 + (substitute.size() + target.size() + 2) * sizeof(wchar_t));
-    auto word = [&](std::size_t at, std::size_t value) {
-        const WORD w = static_cast<WORD>(value);
-        std::memcpy(&buffer[at], &w, sizeof w);
-    };
-    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
-    std::memcpy(&buffer[0], &tag, sizeof tag);
-    word(4, buffer.size() - 8);                               // data length
-    word(8, 0);                                               // substitute name: offset, length
-    word(10, substitute.size() * sizeof(wchar_t));
-    word(12, (substitute.size() + 1) * sizeof(wchar_t));      // print name: offset, length
-    word(14, target.size() * sizeof(wchar_t));
-    std::memcpy(&buffer[16], substitute.c_str(), substitute.size() * sizeof(wchar_t));
-    std::memcpy(&buffer[16 + (substitute.size() + 1) * sizeof(wchar_t)], target.c_str(),
-                target.size() * sizeof(wchar_t));
-    DWORD returned = 0;
-    const bool made = folder && DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
-                                                static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
-    folder.close();
-    if (made && sameobject(link, target)) return true;
-    RemoveDirectoryW(link.c_str());
-    return false;
-}
-
-}  // namespace
-
-bool makejunction(const std::wstring& link, const std::wstring& target) {
-    if (windowsjunction(link, target)) return true;
-    const std::size_t cut = link.find_last_of(L'\\');
-    const std::string parent = unixpath(link.substr(0, cut));
-    if (parent.empty()) return false;
-    const std::wstring name = link.substr(cut + 1);
-    std::string narrowname;
-    for (wchar_t c : name) narrowname += static_cast<char>(c);  // the tests' names are ASCII
-    return unixlink(link, parent + "/" + narrowname, target);
-}
-
-void undoname(const std::wstring& link) {
-    const std::string name = unixpath(link);
-    if (!RemoveDirectoryW(link.c_str()) && !name.empty()) rununix(L"rm", L"-f " + quoted(name));
-}
-
-bool makedrive(wchar_t letter, const std::wstring& target) {
-    const std::wstring drive = std::wstring(1, letter) + L":";
-    if (DefineDosDeviceW(0, drive.c_str(), target.c_str()) && sameobject(drive + L"\\", target)) return true;
-    DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
-    // Wine keeps its drives as links in the prefix's dosdevices folder.
-    const std::string cdrive = unixpath(L"C:\\");
-    const std::size_t cut = cdrive.rfind("/drive_c");
-    if (cut == std::string::npos) return false;
-    const std::string linkunix = cdrive.substr(0, cut) + "/dosdevices/" + static_cast<char>(towlower(letter)) + ":";
-    return unixlink(drive + L"\\", linkunix, target);
-}
-
-void undodrive(wchar_t letter) {
-    const std::wstring drive = std::wstring(1, letter) + L":";
-    DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
-    const std::string cdrive = unixpath(L"C:\\");
-    const std::size_t cut = cdrive.rfind("/drive_c");
-    if (cut == std::string::npos) return;
-    rununix(L"rm", L"-f " + quoted(cdrive.substr(0, cut) + "/dosdevices/" + static_cast<char>(towlower(letter)) + ":"));
 }
 
 void createfolders(const std::wstring& folder) { SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr); }

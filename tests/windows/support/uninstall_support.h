@@ -90,15 +90,9 @@ void deletetree(HKEY root, const std::string& key);
 
 bool pathexists(const std::wstring& path);
 
-// Other names of a folder, made the way Windows makes them (a junction,
-// a drive letter with DefineDosDevice as subst does) or, where Wine cannot,
-// the way Wine shows them (a Linux symbolic link inside the prefix, a link
-// in its dosdevices folder). True only when the new name opens the target
-// itself; undoname removes what was made.
-bool makejunction(const std::wstring& link, const std::wstring& target);
-bool makedrive(wchar_t letter, const std::wstring& target);
-void undoname(const std::wstring& link);
-void undodrive(wchar_t letter);
+// True when both paths open the same folder (or file): the same volume
+// serial number and file index.
+bool samefolder(const std::wstring& a, const std::wstring& b);
 // Creates the folders of path's parent and a small file at path.
 void writefile(const std::wstring& path);
 void createfolders(const std::wstring& folder);
