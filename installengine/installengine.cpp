@@ -4,9 +4,12 @@
 #include <new>
 
 #include "cmfunit/cmdline.h"
+#include "cmfunit/failure.h"
 #include "cmfunit/filesource.h"
 #include "cmfunit/files.h"
 #include "cmfunit/folders.h"
+#include "cmfunit/log.h"
+#include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
 #include "installengine/product.h"
@@ -25,6 +28,14 @@ void passover(F step) {
         step();
     } catch (...) {
     }
+}
+
+// passover, between the log's lines for the step's start and end.
+template <typename F>
+void logstep(const wchar_t* name, F step) {
+    logevent(std::wstring(L"Step started: ") + name);
+    passover(step);
+    logevent(std::wstring(L"Step ended: ") + name);
 }
 
 }  // namespace
@@ -89,40 +100,48 @@ bool tinstallengine::commit() {
 void tinstallengine::Execute() {
     overwrite = true;
     failed = false;
-    closeproduct();
-    if (!goon()) return;
+    logstep(L"closing a running copy of the product", [this] { closeproduct(); });
+    if (!goon()) return logcancel();
     if (osatleast50()) {
-        passover([this] {
+        logstep(L"removing the services of a previous installation", [this] {
             record_.removedservices =
                 removepreviousservices(config(), [this](unsigned long milliseconds) { return stoppablewait(milliseconds); });
         });
-        if (!goon()) return;
+        if (!goon()) return logcancel();
     }
 
+    logevent(L"Step started: extracting the files");
     extractall();
+    logevent(failed ? L"Step failed: extracting the files" : L"Step ended: extracting the files");
     if (!failed) {
-        if (!commit()) return;  // cancelled: nothing is registered, no result
+        if (!commit()) return logcancel();  // cancelled: nothing is registered, no result
         fixedwait(100);
         reportprogress(90);
         // Without its uninstaller the product must not be registered.
-        if (writeuninstallercopy()) {
+        bool copied = false;
+        logstep(L"writing the uninstaller copy", [this, &copied] { copied = writeuninstallercopy(); });
+        if (copied) {
             reportprogress(95);
-            passover([this] { writeregistryrecords(); });
-            passover([this] { createshortcuts(); });
+            logstep(L"writing the registry records", [this] { writeregistryrecords(); });
+            logstep(L"creating the shortcuts", [this] { createshortcuts(); });
             fixedwait(200);
             reportprogress(100);
             fixedwait(40);
+        } else if (!failed) {
+            // The copy threw before it could say so.
+            message = L"Unable to write the uninstaller";
+            failed = true;
         }
     }
     Synchronize([this] { InstallDone(); });
 }
 
+void tinstallengine::logcancel() { logevent(L"Installation cancelled: nothing was registered"); }
+
 // A running copy of the product is asked to close and given three seconds;
 // a stop request ends the wait.
 void tinstallengine::closeproduct() {
-    passover([this] {
-        if (closerunningproduct(config().productname.str())) stoppablewait(3000);
-    });
+    if (closerunningproduct(config().productname.str())) stoppablewait(3000);
 }
 
 void tinstallengine::extractall() {
@@ -136,6 +155,7 @@ void tinstallengine::extractall() {
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!goon()) return;
+        clearlastfailure();
         bool extracted = false;
         // Whatever goes wrong inside, the file's owner has closed it by the
         // time the reason is written.
@@ -149,9 +169,15 @@ void tinstallengine::extractall() {
             message = L"Unable to install (" + entryfile(i) + L")";
         }
         if (!extracted) {
-            if (!record_.stopped) failed = true;
+            if (record_.stopped) {
+                logevent(L"File removed unfinished: " + entryfile(i));
+                return;
+            }
+            logentryfailure(i);
+            failed = true;
             return;
         }
+        logevent(L"File written: " + outputpath + L" (" + fromansi(inttotext(outputwritten)) + L" bytes)");
         record_.files.push_back(outputpath);
     }
 }
@@ -162,8 +188,24 @@ std::wstring tinstallengine::entryfile(std::size_t index) const {
     return std::wstring(name.begin(), name.end());
 }
 
+void tinstallengine::logentryfailure(std::size_t index) {
+    if (!logging()) return;
+    const tfileentry& e = entries[index];
+    const std::u16string folder = arraytext(e.relfolder), name = arraytext(e.filename);
+    const std::wstring path = removebackslash(destfolder) + std::wstring(folder.begin(), folder.end()) + L"\\" +
+                              std::wstring(name.begin(), name.end());
+    logfailure(L"File not written: " + path + L": " + message);
+}
+
+std::int64_t tinstallengine::installedbytes() const {
+    std::int64_t total = 0;
+    for (const tfileentry& e : entries) total += e.originalsize;
+    return total;
+}
+
 bool tinstallengine::writeuninstallercopy() {
     const std::wstring path = addbackslash(getwindowsfolder()) + fromansi(uninstallername);
+    clearlastfailure();
     bool copied = fileseek(archivefile, 0) && createwrite(copyfile, path);
     if (copied) {
         std::int64_t remaining = config().archiveoffset;
@@ -179,8 +221,12 @@ bool tinstallengine::writeuninstallercopy() {
         if (!copied) removefile(path);
     }
     fileclose(archivefile);
-    if (copied) return true;
+    if (copied) {
+        logevent(L"File written: " + path + L" (" + fromansi(inttotext(config().archiveoffset)) + L" bytes)");
+        return true;
+    }
     message = L"Unable to write the uninstaller (" + path + L")";
+    logfailure(L"File not written: " + path);
     failed = true;
     return false;
 }

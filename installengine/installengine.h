@@ -82,6 +82,8 @@ public:
     // archive (the installer holds no key, so it never sets one).
     std::size_t entrycount() const { return entries.size(); }
     const std::wstring& fileinprogress() const { return outputpath; }
+    // Bytes of the files of the chosen product, once extracted.
+    std::int64_t installedbytes() const;
     void setcipher(const tcipherstate* state) { cipher = state; }
 
 protected:
@@ -105,7 +107,11 @@ private:
 
     // The steps of Execute, in order.
     void closeproduct();
+    void logcancel();
     void extractall();
+    void logentryfailure(std::size_t index);
+    // Writes wrenui.exe; false (with the reason in message) when it could
+    // not be written whole.
     bool writeuninstallercopy();
     void writeregistryrecords();
     void createshortcuts();

@@ -51,17 +51,13 @@ private:
 // would delete what is not its own. A folder that does not exist yet, even
 // on a drive that does not answer now, is the engine's to create.
 bool Triform::destinationaccepted() {
-    const tfoldercheck check = checkfolder(installpath.text(), currentprotectedfolders());
-    if (check.verdict == tfolderverdict::own || check.verdict == tfolderverdict::absent ||
-        check.verdict == tfolderverdict::unreachable)
-        return true;
+    const std::wstring refusal = destinationrefusal(installpath.text());
+    if (refusal.empty()) return true;
     const tsetupconfig& product = chosenproduct();
-    std::wstring reason = refusalreason(check);
-    if (!reason.empty() && reason[0] >= L'a' && reason[0] <= L'z') reason[0] = static_cast<wchar_t>(reason[0] - 32);
     const std::u16string folder = arraytext(product.defaultfolder);
     const std::wstring proposal = removebackslash(installfolder) + std::wstring(folder.begin(), folder.end());
     messagedlg(handle(),
-               reason + L".\n\nPlease choose a folder of its own for " + fromansi(product.productname.str()) +
+               refusal + L"\n\nPlease choose a folder of its own for " + fromansi(product.productname.str()) +
                    L", such as \"" + proposal + L"\".",
                tdialogtype::error, tdialogbuttons::ok);
     if (installpath.handle) SetFocus(installpath.handle);
@@ -88,6 +84,7 @@ void Triform::startinstall() {
     engine->exename = config.exename.str();
     if (!engine->openarchive()) {
         // Without a directory there is nothing the engine could install.
+        archivefailed = true;
         showerror(handle(), L"Problem accessing setup data. (" + engine->message + L")");
         close();
         return;
@@ -192,6 +189,8 @@ bool Triform::releaseengine() {
 void Triform::onclose() {
     if (cancel.visible() && cancel.enabled())
         cancelClick();
-    else if (finish.visible() && finish.enabled())
+    else if (finish.visible() && finish.enabled()) {
+        finished = true;  // the run is over as with Finish, for the exit code
         close();
+    }
 }

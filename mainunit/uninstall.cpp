@@ -6,6 +6,7 @@
 #include "cmfunit/failure.h"
 #include "cmfunit/files.h"
 #include "cmfunit/folders.h"
+#include "cmfunit/log.h"
 #include "cmfunit/optional.h"
 #include "cmfunit/registry.h"
 #include "cmfunit/services.h"
@@ -45,22 +46,37 @@ tinputs readinputs(const tsetupconfig& config, const std::wstring& installfolder
 // One shell file operation that deletes source (a single path) with its
 // whole tree, silently and without the Recycle Bin; the shell's result.
 template <typename TOperation, typename TText>
-int deletetree(HWND owner, TText source, int(WINAPI* operate)(TOperation*)) {
+int deletetree(HWND owner, TText source, int(WINAPI* operate)(TOperation*), bool silent) {
     source.push_back(0);  // the list ends with an empty entry
     TOperation operation = {};
     operation.hwnd = owner;
     operation.wFunc = FO_DELETE;
     operation.pFrom = source.c_str();
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | (silent ? FOF_NOERRORUI : 0);
     return operate(&operation);
 }
 
 // 0 when the shell reports success, else its result.
-int deletefoldertree(HWND owner, const std::wstring& path) {
-    const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW)
-                                     : deletetree(owner, toansi(path), SHFileOperationA);
-    if (result != 0) failedcall(tcall::shfileoperation, static_cast<std::uint32_t>(result));
+int deletefoldertree(tuninstallform& form, const std::wstring& path) {
+    const HWND owner = form.window();
+    const bool silent = form.silent();
+    const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW, silent)
+                                     : deletetree(owner, toansi(path), SHFileOperationA, silent);
+    if (result == 0) {
+        logevent(L"Folder deleted: " + path);
+        return 0;
+    }
+    failedcall(tcall::shfileoperation, static_cast<std::uint32_t>(result));
+    logfailure(L"Folder not deleted: " + path);
     return result;
+}
+
+void deletefile(const std::wstring& path) {
+    clearlastfailure();
+    if (removefile(path))
+        logevent(L"File deleted: " + path);
+    else if (lastfailure().code != ERROR_FILE_NOT_FOUND)
+        logfailure(L"File not deleted: " + path);
 }
 
 std::string readproductvalue(const tinputs& inputs, const char* name) {
@@ -73,42 +89,53 @@ void removeservices(const tinputs& inputs) {
     for (int slot = 0; slot <= 4; ++slot) {
         if (readproductvalue(inputs, ("service" + inttotext(slot)).c_str()).empty()) break;
         const std::string name = readproductvalue(inputs, ("servicenames" + inttotext(slot)).c_str());
-        if (!pathinside(serviceprogramfile(servicecommandline(name)), inputs.installfolder)) continue;
+        if (!pathinside(serviceprogramfile(servicecommandline(name)), inputs.installfolder)) {
+            logevent(L"Service kept, its program lies outside the install folder: " + fromansi(name));
+            continue;
+        }
         if (servicerunning(name)) servicestop(name);
         servicedelete(name);
         if (name == accountservicename && optionalfunctions.NetUserDel) {
             const DWORD status = optionalfunctions.NetUserDel(nullptr, serviceaccountwidename);
-            if (status != 0) failedcall(tcall::netuserdel, status);
+            if (status == 0) {
+                logevent(std::wstring(L"Account deleted: ") + serviceaccountwidename);
+            } else {
+                failedcall(tcall::netuserdel, status);
+                logfailure(std::wstring(L"Account not deleted: ") + serviceaccountwidename);
+            }
         }
     }
 }
 
 // Deletes folder when it is one of the product's own.
-void deleteownfolder(HWND owner, const std::wstring& folder, const tprotectedfolders& protect) {
-    if (checkfolder(folder, protect).verdict == tfolderverdict::own) deletefoldertree(owner, folder);
+void deleteownfolder(tuninstallform& form, const std::wstring& folder, const tprotectedfolders& protect) {
+    if (checkfolder(folder, protect).verdict == tfolderverdict::own) deletefoldertree(form, folder);
 }
 
-void removestartmenugroup(HWND owner, const tinputs& inputs, const tprotectedfolders& protect) {
+void removestartmenugroup(tuninstallform& form, const tinputs& inputs, const tprotectedfolders& protect) {
     if (inputs.startmenufolder.empty() || !startpathsafe(inputs.startmenufolder)) return;
     const std::wstring programs = addbackslash(getprogramsfolder());
-    deleteownfolder(owner, programs + removebackslash(inputs.startmenufolder), protect);
+    deleteownfolder(form, programs + removebackslash(inputs.startmenufolder), protect);
     removedir(programs + brandfolder);
 }
 
-void removesettingsfolder(HWND owner, const tinputs& inputs, const tprotectedfolders& protect) {
+void removesettingsfolder(tuninstallform& form, const tinputs& inputs, const tprotectedfolders& protect) {
     if (inputs.settingsfolder.empty() || !settingsnamesafe(inputs.settingsfolder)) return;
     const std::wstring folder = addbackslash(getappdatafolder()) + fromansi(inputs.settingsfolder);
     if (!direxists(folder) || checkfolder(folder, protect).verdict != tfolderverdict::own) return;
-    if (askconfirm(owner, settingsquestion)) deletefoldertree(owner, folder);
+    if (form.confirmsettingsdeletion(settingsquestion))
+        deletefoldertree(form, folder);
+    else
+        logevent(L"Settings folder kept: " + folder);
 }
 
 void removeshortcuts(const tinputs& inputs) {
     const std::string desktop = readproductvalue(inputs, "desktop");
     if (!desktop.empty()) {
         const std::wstring link = uptozero(decodewide(desktop));
-        if (shortcutpathsafe(link)) removefile(link);
+        if (shortcutpathsafe(link)) deletefile(link);
     }
-    removefile(addbackslash(getstartmenufolder()) + cleanfilename(fromansi(inputs.productname)) + L".lnk");
+    deletefile(addbackslash(getstartmenufolder()) + cleanfilename(fromansi(inputs.productname)) + L".lnk");
 }
 
 // An installation writes only its fixed class and points the extension at
@@ -117,7 +144,10 @@ void removeshortcuts(const tinputs& inputs) {
 void removeassociation(const tinputs& inputs) {
     const std::string extension = uptozero(readproductvalue(inputs, "fileassociations"));
     if (extension.empty() || !extensionsafe(extension)) return;
-    if (!progidnamesassociationclass(uptozero(readhkcr(extension, "", "")))) return;
+    if (!progidnamesassociationclass(uptozero(readhkcr(extension, "", "")))) {
+        logevent(L"Association kept, the extension names another class: " + fromansi(extension));
+        return;
+    }
     deletekeytree(HKEY_CLASSES_ROOT, fileclasskey);
     deletekeytree(HKEY_CLASSES_ROOT, extension);
 }
@@ -134,12 +164,12 @@ void removekeys(const tinputs& inputs) {
         deletekeytree(HKEY_CURRENT_USER, "software" + toansi(settingskey));
 }
 
-
 }  // namespace
+
+bool tuninstallform::confirmsettingsdeletion(const std::wstring& question) { return askconfirm(window(), question); }
 
 bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const std::wstring& installfolder) {
     const tinputs inputs = readinputs(config, installfolder);
-    const HWND owner = form.window();
     const std::wstring product = fromansi(inputs.productname);
 
     form.showinstallingpage(L"Performing Uninstall",
@@ -147,15 +177,21 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     form.processmessages();
     // A cancel confirmed during the message pass stops it here, before
     // anything is touched; after it there is no cancel.
-    if (!form.beginremoval()) return false;
+    if (!form.beginremoval()) {
+        logevent(L"Uninstall cancelled: nothing was removed");
+        return false;
+    }
 
     // An install folder that is not the product's own, or whose drive does
     // not answer, stops everything before anything is touched: the product
     // keeps working and its entry stays for another try.
     const tprotectedfolders protect = currentprotectedfolders();
     const tfoldercheck check = checkfolder(inputs.installfolder, protect);
+    const std::wstring folder = removebackslash(inputs.installfolder);
     if (check.verdict != tfolderverdict::own && check.verdict != tfolderverdict::absent) {
-        form.showfailure(L"Wrenlow did not remove " + product + L": " + refusalreason(check) +
+        const std::wstring reason = refusalreason(check);
+        logevent(L"Uninstall refused: " + reason);
+        form.showfailure(L"Wrenlow did not remove " + product + L": " + reason +
                          L".\n\nNothing was removed, and the uninstall can be run again.");
         return false;
     }
@@ -166,19 +202,17 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
 
     // A folder already gone has nothing left to delete; any other failure
     // stops here so that the entry can be run again.
-    const std::wstring folder = removebackslash(inputs.installfolder);
     if (check.verdict == tfolderverdict::own) {
-        if (const int result = deletefoldertree(owner, folder)) {
+        if (const int result = deletefoldertree(form, folder)) {
             form.showfailure(L"Wrenlow could not delete the folder \"" + folder + L"\" (" +
-                             failurereason(static_cast<std::uint32_t>(result)) +
-                             L").\n\nThe entry of " + product +
+                             failurereason(static_cast<std::uint32_t>(result)) + L").\n\nThe entry of " + product +
                              L" stays in the list of installed programs, so that the uninstall can be run again.");
             return false;
         }
     }
 
-    removestartmenugroup(owner, inputs, protect);
-    removesettingsfolder(owner, inputs, protect);
+    removestartmenugroup(form, inputs, protect);
+    removesettingsfolder(form, inputs, protect);
     removeshortcuts(inputs);
     removeassociation(inputs);
     removekeys(inputs);

@@ -32,15 +32,20 @@ public:
     // Called after that message pass, before anything is touched: false when
     // the user confirmed a cancel meanwhile, and the procedure then ends
     // without touching anything. From here on the uninstall cannot be
-    // cancelled.
-    virtual bool beginremoval() = 0;
-    // The removal stopped: shows message (an error box owned by the form),
-    // then keeps the installing page with only Finish, which ends the
-    // program.
-    virtual void showfailure(const std::wstring& message) = 0;
+    // cancelled. A form without a cancel begins at once.
+    virtual bool beginremoval() { return true; }
+    // The removal stopped: shows message (the wizard: an error box owned by
+    // the form, then the installing page with only Finish, which ends the
+    // program). The log has the reason in any case.
+    virtual void showfailure(const std::wstring& message) { (void)message; }
     // Shows the uninstall-finish page with its buttons (back disabled, next
     // hidden, finish shown, cancel disabled) and runs the layout.
     virtual void showuninstallfinish() = 0;
+    // Whether the user's settings folder goes too; the wizard asks question.
+    virtual bool confirmsettingsdeletion(const std::wstring& question);
+    // True when no window may appear: the shell's file operations then show
+    // no error box either.
+    virtual bool silent() const { return false; }
 };
 
 // Runs the whole procedure. config holds exename, productname,

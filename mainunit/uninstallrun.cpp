@@ -11,7 +11,7 @@ void Triform::rununinstall() {
     // answered Yes) waits until the removal has returned.
     uninstallrunning = true;
     setbusy(true);
-    uninstallproduct(*this, config, installfolder);
+    uninstallfailed = !uninstallproduct(*this, config, installfolder) && !uninstallcancelled;
     uninstallrunning = false;
     setbusy(false);
 }

@@ -263,6 +263,16 @@ std::wstring refusalreason(const tfoldercheck& check) {
     return {};
 }
 
+std::wstring destinationrefusal(const std::wstring& folder) {
+    const tfoldercheck check = checkfolder(folder, currentprotectedfolders());
+    if (check.verdict == tfolderverdict::own || check.verdict == tfolderverdict::absent ||
+        check.verdict == tfolderverdict::unreachable)
+        return {};
+    std::wstring reason = refusalreason(check);
+    if (!reason.empty() && reason[0] >= L'a' && reason[0] <= L'z') reason[0] = static_cast<wchar_t>(reason[0] - 32);
+    return reason + L".";
+}
+
 std::wstring serviceprogramfile(const std::wstring& commandline) {
     std::wstring text = uptozero(commandline);
     const std::size_t start = text.find_first_not_of(L' ');

@@ -92,6 +92,14 @@ struct tfoldercheck {
 // above it with the protected folders, by text and by identity.
 tfoldercheck checkfolder(const std::wstring& folder, const tprotectedfolders& protect);
 
+// The destination rule, on the destination page and for /D=: a folder the
+// uninstall would take as the product's own (own), or one that does not
+// exist yet, even on a drive that does not answer now (absent, unreachable:
+// the installation creates it). Empty when folder is accepted, else the
+// sentence that names it and says why ("\"C:\\\" is the root of a drive or
+// network share.").
+std::wstring destinationrefusal(const std::wstring& folder);
+
 // Why check refuses its folder, naming it ("\"C:\\\" is the root of a
 // drive or network share"); empty for own and absent.
 std::wstring refusalreason(const tfoldercheck& check);
