@@ -22,6 +22,7 @@ enum class tcall : std::uint8_t {
     regopenkeyex, regqueryvalueex, regdeletekey, regcreatekeyex, regsetvalueex,
     // Services.
     openscmanager, openservice, queryservicestatus, startservice, controlservice, createservice, deleteservice,
+    queryserviceconfig,
     // The service account.
     netuseradd, netusersetinfo, netlocalgroupaddmembers, netuserdel, lsaopenpolicy, lookupaccountname,
     lsaaddaccountrights, systemfunction036,
@@ -51,5 +52,7 @@ const char* callname(tcall call);
 // The system's text for code, without the line break it ends with; empty
 // when the system has none.
 std::wstring failuretext(std::uint32_t code);
+// failuretext, or "error " and the code when the system has no text.
+std::wstring failurereason(std::uint32_t code);
 
 }  // namespace wren

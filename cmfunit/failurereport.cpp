@@ -4,6 +4,7 @@
 #include "cmfunit/failure.h"
 
 #include "cmfunit/handles.h"
+#include "cmfunit/shell.h"
 
 namespace wren {
 
@@ -20,7 +21,7 @@ const char* callname(tcall call) {
         "GetFileSizeEx", "CreateDirectory", "RemoveDirectory", "DeleteFile", "SetFileAttributes",
         "RegOpenKeyEx", "RegQueryValueEx", "RegDeleteKey", "RegCreateKeyEx", "RegSetValueEx",
         "OpenSCManager", "OpenService", "QueryServiceStatus", "StartService", "ControlService", "CreateService",
-        "DeleteService",
+        "DeleteService", "QueryServiceConfig",
         "NetUserAdd", "NetUserSetInfo", "NetLocalGroupAddMembers", "NetUserDel", "LsaOpenPolicy",
         "LookupAccountName", "LsaAddAccountRights", "SystemFunction036",
         "CoCreateInstance", "QueryInterface", "IPersistFile::Save", "ShellExecute", "SHFileOperation",
@@ -40,6 +41,13 @@ std::wstring failuretext(std::uint32_t code) {
     while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' '))
         result.pop_back();
     return result;
+}
+
+std::wstring failurereason(std::uint32_t code) {
+    std::wstring text = failuretext(code);
+    if (!text.empty()) return text;
+    const std::string digits = inttotext(code);
+    return L"error " + std::wstring(digits.begin(), digits.end());
 }
 
 }  // namespace wren

@@ -53,6 +53,13 @@ bool openread(tfilehandle& file, const std::wstring& path) {
 bool createwrite(tfilehandle& file, const std::wstring& path) {
     std::wstring folder = extractfolder(path);
     if (!folder.empty()) forcedirs(folder);
+    // CREATE_ALWAYS refuses to replace a hidden or system file unless the
+    // new one keeps those attributes; a read-only file stays refused.
+    const DWORD existing = widecalls() ? GetFileAttributesW(path.c_str()) : GetFileAttributesA(toansi(path).c_str());
+    constexpr DWORD hiddenorsystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (existing & hiddenorsystem) != 0)
+        setattributes(path, (existing & ~hiddenorsystem) != 0 ? existing & ~hiddenorsystem : FILE_ATTRIBUTE_NORMAL);
     return openfile(file, path, GENERIC_WRITE, 0, CREATE_ALWAYS, 1);
 }
 
@@ -79,7 +86,7 @@ bool filewrite(tfilehandle& file, const void* buffer, std::uint32_t count) {
     return done == count || failedcall(tcall::writefile, ERROR_DISK_FULL);
 }
 
-void fileclose(tfilehandle& file) { checkcall(file.handle.close(), tcall::closehandle); }
+bool fileclose(tfilehandle& file) { return checkcall(file.handle.close(), tcall::closehandle); }
 
 bool fileseek(tfilehandle& file, std::int64_t position) {
     if (optionalfunctions.SetFilePointerEx) {

@@ -20,14 +20,17 @@ struct tfilehandle {
 };
 
 // A failed open leaves the record as it was; a successful one closes the
-// file the record held before.
+// file the record held before. createwrite replaces an existing file, also
+// a hidden or system one (a read-only file is refused).
 bool openread(tfilehandle& file, const std::wstring& path);
 bool createwrite(tfilehandle& file, const std::wstring& path);
 std::uint32_t fileread(tfilehandle& file, void* buffer, std::uint32_t& count);
 std::uint32_t filereadat(tfilehandle& file, void* buffer, std::uint32_t& count, std::int64_t position);
 bool filewrite(tfilehandle& file, const void* buffer, std::uint32_t count);
 // Closes the file; the record then holds none (a second close does nothing).
-void fileclose(tfilehandle& file);
+// False when the system reports that the close failed (data it still held
+// could not be written).
+bool fileclose(tfilehandle& file);
 bool fileseek(tfilehandle& file, std::int64_t position);
 std::int64_t filepos(tfilehandle& file);
 std::int64_t filesize(tfilehandle& file);

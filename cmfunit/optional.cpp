@@ -50,6 +50,7 @@ void bindoptionalfunctions() {
     f.vssapi = loadsystemlibrary("vssapi.dll");
     HMODULE advapi32 = loadsystemlibrary("advapi32.dll");
     HMODULE netapi32 = loadsystemlibrary("netapi32.dll");
+    HMODULE userenv = loadsystemlibrary("userenv.dll");
     f.hhctrl = loadsystemlibrary("hhctrl.ocx");
 
     bind(f.CreateVssBackupComponents, f.vssapi, vssexport);
@@ -63,6 +64,7 @@ void bindoptionalfunctions() {
     bind(f.LsaClose, advapi32, "LsaClose");
     bind(f.LsaNtStatusToWinError, advapi32, "LsaNtStatusToWinError");
     bind(f.SystemFunction036, advapi32, "SystemFunction036");
+    bind(f.GetProfilesDirectoryW, userenv, "GetProfilesDirectoryW");
     bind(f.HtmlHelpA, f.hhctrl, "HtmlHelpA");
 }
 

@@ -28,6 +28,8 @@ struct toptionalfunctions {
     NTSTATUS(WINAPI* LsaClose)(LSA_HANDLE) = nullptr;
     ULONG(WINAPI* LsaNtStatusToWinError)(NTSTATUS) = nullptr;
     BOOLEAN(WINAPI* SystemFunction036)(PVOID, ULONG) = nullptr;  // RtlGenRandom
+    // userenv.dll: the folder that holds every user's profile.
+    BOOL(WINAPI* GetProfilesDirectoryW)(LPWSTR, LPDWORD) = nullptr;
     // hhctrl.ocx (bound, never called).
     FARPROC HtmlHelpA = nullptr;
     HMODULE vssapi = nullptr;

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "cmfunit/failure.h"
 #include "cmfunit/handles.h"
 #include "cmfunit/log.h"
@@ -81,6 +84,32 @@ bool servicedelete(const std::string& name) {
     return logged(openservice(manager, service, name, managerall, SERVICE_ALL_ACCESS) &&
                       checkcall(DeleteService(service.get()), tcall::deleteservice),
                   L"deleted", name);
+}
+
+std::wstring servicecommandline(const std::string& name) {
+    townedservice manager(OpenSCManagerW(nullptr, nullptr, managerconnect));
+    if (!manager) {
+        failedcall(tcall::openscmanager);
+        return {};
+    }
+    townedservice service(OpenServiceW(manager.get(), fromansi(name).c_str(), SERVICE_QUERY_CONFIG));
+    if (!service) {
+        failedcall(tcall::openservice);
+        return {};
+    }
+    DWORD needed = 0;
+    QueryServiceConfigW(service.get(), nullptr, 0, &needed);
+    if (needed == 0) {
+        failedcall(tcall::queryserviceconfig);
+        return {};
+    }
+    std::vector<std::uint8_t> buffer(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (!QueryServiceConfigW(service.get(), config, needed, &needed)) {
+        failedcall(tcall::queryserviceconfig);
+        return {};
+    }
+    return config->lpBinaryPathName ? config->lpBinaryPathName : L"";
 }
 
 }  // namespace wren

@@ -14,5 +14,8 @@ bool servicestop(const std::string& name);
 bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
                    const std::wstring& password);
 bool servicedelete(const std::string& name);
+// The command line the service manager starts the service with (program and
+// arguments); empty when the service does not exist or cannot be asked.
+std::wstring servicecommandline(const std::string& name);
 
 }  // namespace wren

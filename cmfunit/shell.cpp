@@ -32,6 +32,11 @@ void shellrun(const std::string& file) {
     shellexecuted(ShellExecuteA(nullptr, nullptr, file.c_str(), nullptr, nullptr, SW_SHOW));
 }
 
+void shellrun(const std::wstring& file) {
+    shellexecuted(osatleast50() ? ShellExecuteW(nullptr, nullptr, file.c_str(), nullptr, nullptr, SW_SHOW)
+                                : ShellExecuteA(nullptr, nullptr, toansi(file).c_str(), nullptr, nullptr, SW_SHOW));
+}
+
 void shellrunquoted(const std::wstring& file, const std::wstring& parameters) {
     const std::wstring quoted = L"\"" + file + L"\"";
     shellexecuted(osatleast50() ? ShellExecuteW(nullptr, nullptr, quoted.c_str(), parameters.c_str(), nullptr, SW_SHOW)

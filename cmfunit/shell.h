@@ -16,6 +16,8 @@ struct twindowinfo {
 
 void shellopen(HWND owner, const std::string& target);
 void shellrun(const std::string& file);
+// The same with the wide call (the 8-bit one before Windows 2000).
+void shellrun(const std::wstring& file);
 void shellrunquoted(const std::wstring& file, const std::wstring& parameters);
 bool askconfirm(HWND owner, const std::wstring& question);
 void showerror(HWND owner, const std::wstring& text);

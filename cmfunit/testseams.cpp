@@ -6,8 +6,18 @@ namespace wren {
 
 ttestseams testseams;
 
-void fixedwait(unsigned long milliseconds) {
-    Sleep(static_cast<DWORD>(static_cast<double>(milliseconds) * testseams.waitscale));
+namespace {
+
+DWORD scaled(unsigned long milliseconds) {
+    return static_cast<DWORD>(static_cast<double>(milliseconds) * testseams.waitscale);
+}
+
+}  // namespace
+
+void fixedwait(unsigned long milliseconds) { Sleep(scaled(milliseconds)); }
+
+bool fixedwait(unsigned long milliseconds, void* wake) {
+    return WaitForSingleObject(static_cast<HANDLE>(wake), scaled(milliseconds)) != WAIT_OBJECT_0;
 }
 
 }  // namespace wren

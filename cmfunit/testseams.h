@@ -22,5 +22,8 @@ extern ttestseams testseams;
 
 // Sleep of the given milliseconds, scaled by testseams.waitscale.
 void fixedwait(unsigned long milliseconds);
+// The same wait, cut short when the event wake (a kernel event handle) is
+// signalled; false when it was.
+bool fixedwait(unsigned long milliseconds, void* wake);
 
 }  // namespace wren

@@ -23,6 +23,7 @@ const wchar_t* const nokey = L"This setup file is encrypted; the installer holds
 
 bool tinstallengine::extractentry(std::size_t index) {
     const tfileentry& e = entries[index];
+    outputpath.clear();
 
     std::wstring folder;
     if (!entrytargetfolder(destfolder, e, folder)) {
@@ -62,18 +63,19 @@ bool tinstallengine::extractentry(std::size_t index) {
         return false;
     }
     const std::int64_t archiveoffset = config().archiveoffset;
-    if (!fileseek(archivefile, archiveoffset + e.dataoffset)) {
+    // The archive is read strictly forwards, so its position is known
+    // without asking the system after every chunk; its size does not change.
+    std::int64_t position = 0;
+    if (!entrystart(config().archiveoffset, e.dataoffset, position) || !fileseek(archivefile, position)) {
         message = seekfailed;
         Terminate();
         return false;
     }
 
-    // The archive is read strictly forwards, so its position is known
-    // without asking the system after every chunk; its size does not change.
-    std::int64_t position = archiveoffset + e.dataoffset;
     const std::int64_t size = filesize(archivefile) - archiveoffset;
     for (;;) {
         pausepoint();
+        if (Terminated()) return abandonfile(output, path);
         std::uint32_t count = sizeof chunkheader;
         fileread(archivefile, &chunkheader, count);
         if (count < sizeof chunkheader || chunkheader.bitlength == 0) break;
@@ -119,6 +121,14 @@ bool tinstallengine::extractentry(std::size_t index) {
     setattributes(path, e.attributes);
     message = L"Extracted";
     return true;
+}
+
+bool tinstallengine::abandonfile(tfilehandle& output, const std::wstring& path) {
+    fileclose(output);
+    removefile(path);
+    record_.stopped = true;
+    message = L"Cancelled";
+    return false;
 }
 
 }  // namespace wren

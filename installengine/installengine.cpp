@@ -1,5 +1,8 @@
 #include "installengine/installengine.h"
 
+#include <exception>
+#include <new>
+
 #include "cmfunit/cmdline.h"
 #include "cmfunit/failure.h"
 #include "cmfunit/filesource.h"
@@ -69,63 +72,120 @@ void tinstallengine::reportprogress(std::int32_t percent) {
     Synchronize([this] { ShowProgress(); });
 }
 
+bool tinstallengine::requeststop() {
+    int expected = running;
+    if (!state_.compare_exchange_strong(expected, stopping)) return expected == stopping;
+    Terminate();
+    return true;
+}
+
+bool tinstallengine::goon() {
+    pausepoint();
+    if (!Terminated()) return true;
+    record_.stopped = true;
+    return false;
+}
+
+bool tinstallengine::commit() {
+    pausepoint();
+    int expected = running;
+    if (!Terminated() && state_.compare_exchange_strong(expected, committed)) {
+        record_.committed = true;
+        return true;
+    }
+    record_.stopped = true;
+    return false;
+}
+
 void tinstallengine::Execute() {
     overwrite = true;
     failed = false;
-    logstep(L"closing a running copy of the product", [this] {
-        if (closerunningproduct(config().productname.str())) fixedwait(3000);
-    });
-    if (osatleast50()) logstep(L"removing the services of a previous installation", [this] {
-        removepreviousservices(config());
-    });
+    logstep(L"closing a running copy of the product", [this] { closeproduct(); });
+    if (!goon()) return logcancel();
+    if (osatleast50()) {
+        logstep(L"removing the services of a previous installation", [this] {
+            record_.removedservices =
+                removepreviousservices(config(), [this](unsigned long milliseconds) { return stoppablewait(milliseconds); });
+        });
+        if (!goon()) return logcancel();
+    }
 
     logevent(L"Step started: extracting the files");
     extractall();
     logevent(failed ? L"Step failed: extracting the files" : L"Step ended: extracting the files");
     if (!failed) {
-        if (Terminated()) {  // cancelled: nothing is registered, no result
-            logevent(L"Installation cancelled: nothing was registered");
-            return;
-        }
+        if (!commit()) return logcancel();  // cancelled: nothing is registered, no result
         fixedwait(100);
         reportprogress(90);
-        logstep(L"writing the uninstaller copy", [this] { writeuninstallercopy(); });
-        reportprogress(95);
-        logstep(L"writing the registry records", [this] { writeregistryrecords(); });
-        logstep(L"creating the shortcuts", [this] { createshortcuts(); });
-        fixedwait(200);
-        reportprogress(100);
-        fixedwait(40);
+        // Without its uninstaller the product must not be registered.
+        bool copied = false;
+        logstep(L"writing the uninstaller copy", [this, &copied] { copied = writeuninstallercopy(); });
+        if (copied) {
+            reportprogress(95);
+            logstep(L"writing the registry records", [this] { writeregistryrecords(); });
+            logstep(L"creating the shortcuts", [this] { createshortcuts(); });
+            fixedwait(200);
+            reportprogress(100);
+            fixedwait(40);
+        } else if (!failed) {
+            // The copy threw before it could say so.
+            message = L"Unable to write the uninstaller";
+            failed = true;
+        }
     }
     Synchronize([this] { InstallDone(); });
 }
 
+void tinstallengine::logcancel() { logevent(L"Installation cancelled: nothing was registered"); }
+
+// A running copy of the product is asked to close and given three seconds;
+// a stop request ends the wait.
+void tinstallengine::closeproduct() {
+    if (closerunningproduct(config().productname.str())) stoppablewait(3000);
+}
+
 void tinstallengine::extractall() {
-    try {
-        // A failed openarchive leaves no buffers and maybe part of the
-        // directory: installing that would register a product that is not
-        // there.
-        if (!directoryread || !buffer1 || !buffer2) {
-            message = L"Unable to read the archive of the setup file";
+    // A failed openarchive leaves no buffers and maybe part of the
+    // directory: installing that would register a product that is not
+    // there.
+    if (!directoryread || !buffer1 || !buffer2) {
+        message = L"Unable to read the archive of the setup file";
+        failed = true;
+        return;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!goon()) return;
+        clearlastfailure();
+        bool extracted = false;
+        // Whatever goes wrong inside, the file's owner has closed it by the
+        // time the reason is written.
+        try {
+            extracted = extractentry(i);
+        } catch (const std::bad_alloc&) {
+            message = L"Not enough memory to install (" + entryfile(i) + L")";
+        } catch (const std::exception& error) {
+            message = L"Unable to install (" + entryfile(i) + L"): " + fromansi(error.what());
+        } catch (...) {
+            message = L"Unable to install (" + entryfile(i) + L")";
+        }
+        if (!extracted) {
+            if (record_.stopped) {
+                logevent(L"File removed unfinished: " + entryfile(i));
+                return;
+            }
+            logentryfailure(i);
             failed = true;
             return;
         }
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            pausepoint();
-            clearlastfailure();
-            if (!extractentry(i)) {
-                logentryfailure(i);
-                failed = true;
-                return;
-            }
-            logevent(L"File written: " + outputpath + L" (" + fromansi(inttotext(outputwritten)) + L" bytes)");
-            if (Terminated()) return;
-        }
-    } catch (...) {
-        message = L"Not enough memory to install";
-        logevent(message);
-        failed = true;
+        logevent(L"File written: " + outputpath + L" (" + fromansi(inttotext(outputwritten)) + L" bytes)");
+        record_.files.push_back(outputpath);
     }
+}
+
+std::wstring tinstallengine::entryfile(std::size_t index) const {
+    if (!outputpath.empty()) return outputpath;
+    const std::u16string name = arraytext(entries[index].filename);
+    return std::wstring(name.begin(), name.end());
 }
 
 void tinstallengine::logentryfailure(std::size_t index) {
@@ -143,25 +203,32 @@ std::int64_t tinstallengine::installedbytes() const {
     return total;
 }
 
-void tinstallengine::writeuninstallercopy() {
+bool tinstallengine::writeuninstallercopy() {
     const std::wstring path = addbackslash(getwindowsfolder()) + fromansi(uninstallername);
     clearlastfailure();
-    if (fileseek(archivefile, 0) && createwrite(copyfile, path)) {
+    bool copied = fileseek(archivefile, 0) && createwrite(copyfile, path);
+    if (copied) {
         std::int64_t remaining = config().archiveoffset;
-        while (remaining > 0) {
+        while (copied && remaining > 0) {
             std::uint32_t count = remaining < 65536 ? static_cast<std::uint32_t>(remaining) : 65536u;
-            fileread(archivefile, buffer1, count);
-            if (count == 0) break;
-            filewrite(copyfile, buffer1, count);
+            const std::uint32_t wanted = count;
+            copied = fileread(archivefile, buffer1, count) == wanted && filewrite(copyfile, buffer1, count);
             remaining -= count;
         }
-        logevent(L"File written: " + path + L" (" + fromansi(inttotext(config().archiveoffset - remaining)) +
-                 L" bytes)");
-    } else {
-        logfailure(L"File not written: " + path);
+        // The last writes may only fail when the file is closed.
+        copied = fileclose(copyfile) && copied;
+        // A cut-off program would fail in the middle of an uninstall.
+        if (!copied) removefile(path);
     }
-    fileclose(copyfile);
     fileclose(archivefile);
+    if (copied) {
+        logevent(L"File written: " + path + L" (" + fromansi(inttotext(config().archiveoffset)) + L" bytes)");
+        return true;
+    }
+    message = L"Unable to write the uninstaller (" + path + L")";
+    logfailure(L"File not written: " + path);
+    failed = true;
+    return false;
 }
 
 void tinstallengine::writeregistryrecords() {

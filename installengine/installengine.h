@@ -7,8 +7,15 @@
 // runs the install sequence; ShowProgress and InstallDone reach the form
 // through Synchronize. The wizard keeps the object until the program ends
 // and frees it only after its thread has ended.
+//
+// A cancel (requeststop) is bounded: the engine looks at the stop request
+// between its steps, before every file and between the chunks of a file,
+// and its waits (the closing product, deleted services) end at once. Until
+// it begins to register the product it stops there, removes the file it
+// was writing and reports no result; from then on it runs to its end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,8 +42,27 @@ public:
     bool openarchive();
 
     // Extracts entries[index]; true with message "Extracted", false with the
-    // reason in message. Runs on the engine thread.
+    // reason in message. A stop request seen between two chunks ends it
+    // with false too: the unfinished file is removed and record().stopped
+    // is set. Runs on the engine thread.
     bool extractentry(std::size_t index);
+
+    // The wizard's Cancel, on the GUI thread: true when the engine will stop
+    // before registering anything (it then reports no result); false when it
+    // has begun to register the product, so it completes and reports.
+    bool requeststop();
+    // The engine has begun to register the product: it no longer stops.
+    bool registering() const { return state_ == committed; }
+
+    // What the engine had done when it ended, for whatever undoes a
+    // cancelled or failed installation. Read once Finished() holds.
+    struct trecord {
+        std::vector<std::string> removedservices;  // of an earlier installation
+        std::vector<std::wstring> files;           // written whole, in order
+        bool stopped = false;    // ended on a stop request, nothing registered
+        bool committed = false;  // began to register; ran to its end
+    };
+    const trecord& record() const { return record_; }
 
     // Handed over by the wizard before Resume (and left alone afterwards).
     std::int64_t licenseoffset = 0;
@@ -67,11 +93,26 @@ private:
     void ShowProgress();
     void InstallDone();
     void reportprogress(std::int32_t percent);
+    // A safe point before the registration: false (and record().stopped)
+    // when a stop request came first.
+    bool goon();
+    // The point from which the engine no longer stops: false when a stop
+    // request came first.
+    bool commit();
+    // Ends extractentry on a stop request: the unfinished file goes.
+    bool abandonfile(tfilehandle& output, const std::wstring& path);
+    // The file entries[index] is written to, or its stored name before the
+    // path is known: for messages.
+    std::wstring entryfile(std::size_t index) const;
 
     // The steps of Execute, in order.
+    void closeproduct();
+    void logcancel();
     void extractall();
     void logentryfailure(std::size_t index);
-    void writeuninstallercopy();
+    // Writes wrenui.exe; false (with the reason in message) when it could
+    // not be written whole.
+    bool writeuninstallercopy();
     void writeregistryrecords();
     void createshortcuts();
 
@@ -100,6 +141,11 @@ private:
     std::int64_t outputsize = 0;
     std::int64_t outputwritten = 0;
     std::wstring groupfolder;   // the Start Menu group, with a trailing backslash
+
+    // Who won the race between a stop request and the registration.
+    enum : int { running, stopping, committed };
+    std::atomic<int> state_{running};
+    trecord record_;
 
     tinstallform& form_;
 };

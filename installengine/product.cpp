@@ -10,7 +10,8 @@ namespace wren {
 bool closerunningproduct(const std::string& productname) {
     const HWND window = findtitledwindow(toansi(trimtext(fromansi(productname)) + L" (*"));
     if (!window) return false;
-    SendMessageA(window, WM_CLOSE, 0, 0);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, closetimeout, &result);
     return true;
 }
 

@@ -48,7 +48,10 @@ constexpr const char* glentprefix = "Glent";
 
 // Asks the running product to close: sends WM_CLOSE to the first top-level
 // window titled with the trimmed product name followed by " (", and waits
-// until that window has handled it. False when no such window exists.
+// until that window has handled it, for at most closetimeout milliseconds
+// (a window that does not answer holds neither the installer nor the
+// uninstaller). False when no such window exists.
+constexpr unsigned closetimeout = 3000;
 bool closerunningproduct(const std::string& productname);
 
 }  // namespace wren

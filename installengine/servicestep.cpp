@@ -12,14 +12,19 @@
 
 namespace wren {
 
-void removepreviousservices(const tsetupconfig& c) {
-    if (readhklm(apppathskey(c.exename.str()), "Displayname", "").empty()) return;
+std::vector<std::string> removepreviousservices(const tsetupconfig& c,
+                                                const std::function<bool(unsigned long)>& wait) {
+    std::vector<std::string> removed;
+    if (readhklm(apppathskey(c.exename.str()), "Displayname", "").empty()) return removed;
     for (int slot = 0; slot < 5; ++slot) {
         if (c.services[slot].length == 0) break;
         const std::string name = c.servicenames[slot].str();
         if (servicerunning(name)) servicestop(name);
-        if (servicedelete(name)) fixedwait(10000);
+        if (!servicedelete(name)) continue;
+        removed.push_back(name);
+        if (!wait(10000)) break;
     }
+    return removed;
 }
 
 void installservices(const tsetupconfig& c, const std::wstring& destfolder, tregwriter& registry,

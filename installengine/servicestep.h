@@ -2,7 +2,9 @@
 // replaced, created and started after them.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "installengine/regwriter.h"
 #include "setupdata/records.h"
@@ -11,8 +13,11 @@ namespace wren {
 
 // Stops and deletes the services of c when an earlier installation of the
 // product is recorded (a "Displayname" under its App Paths key); waits 10
-// seconds after every service deleted.
-void removepreviousservices(const tsetupconfig& c);
+// seconds after every service deleted, with wait, which returns false when
+// the installation is being stopped: then no further service is touched.
+// The names of the services deleted.
+std::vector<std::string> removepreviousservices(const tsetupconfig& c,
+                                                const std::function<bool(unsigned long)>& wait);
 
 // Creates every service of c (up to the first empty slot) as an automatic
 // service running the quoted program below destfolder, starts those created,

@@ -15,7 +15,9 @@ void Triform::finishClick() {
     if (!uninstallmode) {
         std::wstring folder = addbackslash(installpath.text());
         if (launch.checked()) shellrunquoted(folder + fromansi(config.exename.str()), L"");
-        if (readme.checked()) shellrun(toansi(folder + L"readme.txt"));
+        // The wide call, as for the program: the folder's name may hold
+        // letters the 8-bit code page lacks.
+        if (readme.checked()) shellrun(folder + L"readme.txt");
     }
     close();
 }
@@ -29,7 +31,8 @@ void Triform::changeClick() {
     dir->gotopath(installfolder);
     if (dir->showmodal(handle()) != tmodalresult::ok) return;
     installfolder = dir->selectedpath();
-    // The main record's default folder, whichever product is selected.
-    std::u16string sub = arraytext(config.defaultfolder);
+    // The chosen product's default folder, as leaving the welcome page
+    // proposes: two products in one folder would delete each other.
+    std::u16string sub = arraytext(chosenproduct().defaultfolder);
     installpath.settext(removebackslash(installfolder) + std::wstring(sub.begin(), sub.end()));
 }

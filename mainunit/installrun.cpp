@@ -1,8 +1,11 @@
 // The installation run: starting the engine, its progress and result, and
 // the cancel protocol.
 #include "cmfunit/shell.h"
+#include "cmfunit/strings.h"
 #include "installengine/installengine.h"
+#include "installengine/product.h"
 #include "mainunit/riform.h"
+#include "mainunit/uninstallsafety.h"
 #include "winkit/dialogs.h"
 
 using namespace wren;
@@ -11,14 +14,58 @@ namespace {
 
 const wchar_t* const cancelinstallquestion = L"Are you sure you want to cancel this installation?";
 const wchar_t* const canceluninstallquestion = L"Are you sure you want to cancel this uninstall?";
+const wchar_t* const cancellingtext = L"Cancelling installation...";
+
+// How long a cancelled engine is waited for: longer than its longest step
+// that a stop request cannot cut short (the running product's close).
+constexpr unsigned long enginestoplimit = closetimeout + 2000;
 
 bool askwarning(HWND owner, const wchar_t* question) {
     return messagedlg(owner, question, tdialogtype::warning, tdialogbuttons::yesno) == tdialogresult::yes;
 }
 
+// The small window that stays on screen while a cancelled engine stops.
+class tcancelnotice : public tform {
+public:
+    tcancelnotice(const std::wstring& caption, HWND over) {
+        createwindow(caption.c_str(), 320, 64, L"WrenlowCancelling");
+        text.setbounds(16, 24, 288, 16);
+        text.create(*this, handle(), cancellingtext);
+        RECT wizard{}, own{};
+        GetWindowRect(over, &wizard);
+        GetWindowRect(handle(), &own);
+        SetWindowPos(handle(), nullptr, (wizard.left + wizard.right - (own.right - own.left)) / 2,
+                     (wizard.top + wizard.bottom - (own.bottom - own.top)) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        show();
+    }
+
+private:
+    tlabel text;
+};
+
 }  // namespace
 
+// The destination must be a folder the uninstall will take as the product's
+// own: otherwise the product could never be uninstalled, or its uninstall
+// would delete what is not its own. A folder that does not exist yet, even
+// on a drive that does not answer now, is the engine's to create.
+bool Triform::destinationaccepted() {
+    const std::wstring refusal = destinationrefusal(installpath.text());
+    if (refusal.empty()) return true;
+    const tsetupconfig& product = chosenproduct();
+    const std::u16string folder = arraytext(product.defaultfolder);
+    const std::wstring proposal = removebackslash(installfolder) + std::wstring(folder.begin(), folder.end());
+    messagedlg(handle(),
+               refusal + L"\n\nPlease choose a folder of its own for " + fromansi(product.productname.str()) +
+                   L", such as \"" + proposal + L"\".",
+               tdialogtype::error, tdialogbuttons::ok);
+    if (installpath.handle) SetFocus(installpath.handle);
+    return false;
+}
+
 void Triform::startinstall() {
+    if (!destinationaccepted()) return;
     showpage(installingpage);
     next.setenabled(false);
     back.setenabled(false);
@@ -76,39 +123,74 @@ void Triform::installcomplete() {
 
 void Triform::cancelClick() {
     if (pages.activepage() == &installingpage && !uninstallmode && engine) {
-        if (cancelled) return;
-        engine->Suspend();  // the engine waits at its next safe point
+        if (cancelled || completing) return;
+        // The engine pauses at its next safe point while the question is
+        // open; once it registers the product it no longer stops, so it is
+        // left to finish and its result may arrive meanwhile.
+        if (!engine->registering()) engine->Suspend();
         cancelquestionopen = true;
-        bool yes = askwarning(handle(), cancelinstallquestion);
+        const bool yes = askwarning(handle(), cancelinstallquestion);
         cancelquestionopen = false;
-        if (!yes) {
+        if (completionpending) {
+            // The installation ended while the question was open: its result
+            // stands, whatever the answer.
+            completionpending = false;
             engine->Resume();
-            if (completionpending) {
-                completionpending = false;
-                installcomplete();
-            }
+            installcomplete();
             return;
         }
-        cancelled = true;
-        completionpending = false;
-        installinglabel.settext(L"Cancelling installation...");
-        installprogress.setposition(0);
-        cancel.setenabled(false);
-        // The stop request is set before the engine goes on, so it stops at
-        // the end of the file it is writing.
-        engine->Terminate();
-        engine->Resume();
-        close();
+        if (!yes) {
+            engine->Resume();
+            return;
+        }
+        if (!engine->requeststop()) {
+            // Too late to stop: the product is being registered and the
+            // result follows.
+            completing = true;
+            cancel.setenabled(false);
+            engine->Resume();
+            return;
+        }
+        cancelinstall();
         return;
     }
-    if (askwarning(handle(), uninstallmode ? canceluninstallquestion : cancelinstallquestion)) close();
+    if (uninstallmode && removalbegun) return;
+    if (!askwarning(handle(), uninstallmode ? canceluninstallquestion : cancelinstallquestion)) return;
+    // Asked during the uninstall's message pass: nothing is touched.
+    if (uninstallrunning) uninstallcancelled = true;
+    close();
 }
 
-// Alt+F4 is a Cancel click while Cancel can be clicked, and Finish on the
-// finish pages; otherwise it does nothing.
+// The engine stops at its next check, removing the file it was writing; the
+// wizard goes at once, and a small window says what happens until the
+// engine has stopped or its few seconds are over.
+void Triform::cancelinstall() {
+    cancelled = true;
+    installinglabel.settext(cancellingtext);
+    installprogress.setposition(0);
+    cancel.setenabled(false);
+    engine->Resume();
+    {
+        const tcancelnotice notice(caption(), handle());
+        ShowWindow(handle(), SW_HIDE);
+        engine->WaitFor(enginestoplimit);
+    }
+    close();
+}
+
+bool Triform::releaseengine() {
+    if (engine && !engine->WaitFor(1000)) return false;
+    engine.reset();
+    return true;
+}
+
+// Alt+F4 is a Cancel click while Cancel can be clicked. On the finish pages
+// it only ends the program: closing the window is not Finish.
 void Triform::onclose() {
     if (cancel.visible() && cancel.enabled())
         cancelClick();
-    else if (finish.visible() && finish.enabled())
-        finishClick();
+    else if (finish.visible() && finish.enabled()) {
+        finished = true;  // the run is over as with Finish, for the exit code
+        close();
+    }
 }

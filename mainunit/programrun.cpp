@@ -65,12 +65,12 @@ int runwizard(const toptions& options) {
     riform->show();  // runs FormShow
     tform::run();
 
-    // After a confirmed cancel the engine finishes the file it is writing
-    // and stops; nothing is cut off in the middle. Then it is freed.
-    if (riform->engine) riform->engine->WaitFor();
-    riform->engine.reset();
+    // A cancelled engine has stopped by now, or has had its few seconds:
+    // the process does not wait for it any longer.
+    const bool released = riform->releaseengine();
     const int code = riform->exitcode();
     endrunlog(code);
+    if (!released) ExitProcess(static_cast<UINT>(code));
     return code;
 }
 

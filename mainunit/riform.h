@@ -99,8 +99,15 @@ public:
     HWND window() override { return handle(); }
     void showinstallingpage(const std::wstring& title, const std::wstring& label) override;
     void processmessages() override;
+    bool beginremoval() override;
+    void showfailure(const std::wstring& message) override;
     void showuninstallfinish() override;
     bool confirmsettingsdeletion(const std::wstring& question) override;
+
+    // At the end of the program: frees the engine once its thread has
+    // ended. False when it still runs after the few seconds a cancel gives
+    // it: the process then ends without waiting for it.
+    bool releaseengine();
 
 protected:
     void onshow() override { FormShow(); }
@@ -125,7 +132,9 @@ private:
     void createotherpages();
     void showpage(wren::tpanel& page);
     void leavewelcomepage();
+    bool destinationaccepted();
     void startinstall();
+    void cancelinstall();
     void rununinstall();
     void finishbuttons();
     const wren::tsetupconfig& chosenproduct() const;
@@ -138,12 +147,15 @@ private:
     wren::tfont tahomafont;
     bool cancelquestionopen = false;   // a completion arriving now waits
     bool completionpending = false;
-    bool cancelled = false;
+    bool cancelled = false;            // the engine is being stopped
+    bool completing = false;           // too late to stop: the result follows
     bool uninstallrunning = false;
+    bool uninstallcancelled = false;   // confirmed during the uninstall's message pass
+    bool removalbegun = false;         // the uninstall can no longer be cancelled
     // For the exit code.
     bool archivefailed = false;    // the setup file's archive could not be read
     bool uninstallfailed = false;  // the removal stopped early
-    bool finished = false;         // Finish was clicked
+    bool finished = false;         // Finish was clicked, or the finish page closed
 };
 
 // The wizard instance, created by the program entry.

@@ -13,14 +13,8 @@ bool takeproductlocks(tproductlock& lock, const tsetupconfig& config, const tset
     return config.hasbundle == 0 || lock.take(bundle.exename.str());
 }
 
-std::wstring installfolderrefusal(const std::wstring& folder) {
-    const std::wstring shown = L"\"" + folder + L"\"";
-    if (!splitfullpath(folder)) return shown + L" is not a full path of a folder, such as C:\\Program Files\\Product.";
-    const tprotectedfolders protect = currentprotectedfolders();
-    if (!foldersafe(folder, protect) || !foldersafe(longfolderpath(folder), protect))
-        return shown + L" is a folder of the system or holds one; choose a folder of the product's own.";
-    return {};
-}
+// The destination page's rule (uninstallsafety.h).
+std::wstring installfolderrefusal(const std::wstring& folder) { return destinationrefusal(folder); }
 
 bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, std::wstring& folder) {
     if (options.destination) {

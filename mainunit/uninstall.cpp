@@ -56,19 +56,19 @@ int deletetree(HWND owner, TText source, int(WINAPI* operate)(TOperation*), bool
     return operate(&operation);
 }
 
-// True when the shell reports success.
-bool deletefoldertree(tuninstallform& form, const std::wstring& path) {
+// 0 when the shell reports success, else its result.
+int deletefoldertree(tuninstallform& form, const std::wstring& path) {
     const HWND owner = form.window();
     const bool silent = form.silent();
     const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW, silent)
                                      : deletetree(owner, toansi(path), SHFileOperationA, silent);
     if (result == 0) {
         logevent(L"Folder deleted: " + path);
-        return true;
+        return 0;
     }
     failedcall(tcall::shfileoperation, static_cast<std::uint32_t>(result));
     logfailure(L"Folder not deleted: " + path);
-    return false;
+    return result;
 }
 
 void deletefile(const std::wstring& path) {
@@ -83,10 +83,16 @@ std::string readproductvalue(const tinputs& inputs, const char* name) {
     return readhklm(apppathskey(inputs.exename), name, "");
 }
 
+// A service is the product's only when its program lies in the install
+// folder being removed: a planted name must not stop another program's.
 void removeservices(const tinputs& inputs) {
     for (int slot = 0; slot <= 4; ++slot) {
         if (readproductvalue(inputs, ("service" + inttotext(slot)).c_str()).empty()) break;
         const std::string name = readproductvalue(inputs, ("servicenames" + inttotext(slot)).c_str());
+        if (!pathinside(serviceprogramfile(servicecommandline(name)), inputs.installfolder)) {
+            logevent(L"Service kept, its program lies outside the install folder: " + fromansi(name));
+            continue;
+        }
         if (servicerunning(name)) servicestop(name);
         servicedelete(name);
         if (name == accountservicename && optionalfunctions.NetUserDel) {
@@ -101,19 +107,22 @@ void removeservices(const tinputs& inputs) {
     }
 }
 
+// Deletes folder when it is one of the product's own.
+void deleteownfolder(tuninstallform& form, const std::wstring& folder, const tprotectedfolders& protect) {
+    if (checkfolder(folder, protect).verdict == tfolderverdict::own) deletefoldertree(form, folder);
+}
+
 void removestartmenugroup(tuninstallform& form, const tinputs& inputs, const tprotectedfolders& protect) {
     if (inputs.startmenufolder.empty() || !startpathsafe(inputs.startmenufolder)) return;
     const std::wstring programs = addbackslash(getprogramsfolder());
-    const std::wstring group = programs + removebackslash(inputs.startmenufolder);
-    if (!foldersafe(longfolderpath(group), protect)) return;
-    deletefoldertree(form, group);
+    deleteownfolder(form, programs + removebackslash(inputs.startmenufolder), protect);
     removedir(programs + brandfolder);
 }
 
 void removesettingsfolder(tuninstallform& form, const tinputs& inputs, const tprotectedfolders& protect) {
     if (inputs.settingsfolder.empty() || !settingsnamesafe(inputs.settingsfolder)) return;
     const std::wstring folder = addbackslash(getappdatafolder()) + fromansi(inputs.settingsfolder);
-    if (!direxists(folder) || !foldersafe(longfolderpath(folder), protect)) return;
+    if (!direxists(folder) || checkfolder(folder, protect).verdict != tfolderverdict::own) return;
     if (form.confirmsettingsdeletion(settingsquestion))
         deletefoldertree(form, folder);
     else
@@ -129,11 +138,17 @@ void removeshortcuts(const tinputs& inputs) {
     deletefile(addbackslash(getstartmenufolder()) + cleanfilename(fromansi(inputs.productname)) + L".lnk");
 }
 
+// An installation writes only its fixed class and points the extension at
+// it: both go only while that still holds, so an extension that now opens
+// with another program, or a planted one (".exe"), stays with its class.
 void removeassociation(const tinputs& inputs) {
     const std::string extension = uptozero(readproductvalue(inputs, "fileassociations"));
     if (extension.empty() || !extensionsafe(extension)) return;
-    const std::string classname = uptozero(readhkcr(extension, "", ""));
-    if (!classname.empty() && classnamesafe(classname)) deletekeytree(HKEY_CLASSES_ROOT, classname);
+    if (!progidnamesassociationclass(uptozero(readhkcr(extension, "", "")))) {
+        logevent(L"Association kept, the extension names another class: " + fromansi(extension));
+        return;
+    }
+    deletekeytree(HKEY_CLASSES_ROOT, fileclasskey);
     deletekeytree(HKEY_CLASSES_ROOT, extension);
 }
 
@@ -155,17 +170,29 @@ bool tuninstallform::confirmsettingsdeletion(const std::wstring& question) { ret
 
 bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const std::wstring& installfolder) {
     const tinputs inputs = readinputs(config, installfolder);
+    const std::wstring product = fromansi(inputs.productname);
 
     form.showinstallingpage(L"Performing Uninstall",
                             L"Uninstalling " + fromansi(readproductvalue(inputs, "displayname")) + L"...");
     form.processmessages();
+    // A cancel confirmed during the message pass stops it here, before
+    // anything is touched; after it there is no cancel.
+    if (!form.beginremoval()) {
+        logevent(L"Uninstall cancelled: nothing was removed");
+        return false;
+    }
 
-    // An install folder that is not the product's own stops everything before
-    // anything is touched: the product keeps working and its entry stays.
+    // An install folder that is not the product's own, or whose drive does
+    // not answer, stops everything before anything is touched: the product
+    // keeps working and its entry stays for another try.
     const tprotectedfolders protect = currentprotectedfolders();
+    const tfoldercheck check = checkfolder(inputs.installfolder, protect);
     const std::wstring folder = removebackslash(inputs.installfolder);
-    if (!foldersafe(folder, protect) || !foldersafe(longfolderpath(folder), protect)) {
-        logevent(L"Uninstall refused: the install folder " + folder + L" is not the product's own");
+    if (check.verdict != tfolderverdict::own && check.verdict != tfolderverdict::absent) {
+        const std::wstring reason = refusalreason(check);
+        logevent(L"Uninstall refused: " + reason);
+        form.showfailure(L"Wrenlow did not remove " + product + L": " + reason +
+                         L".\n\nNothing was removed, and the uninstall can be run again.");
         return false;
     }
 
@@ -175,7 +202,14 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
 
     // A folder already gone has nothing left to delete; any other failure
     // stops here so that the entry can be run again.
-    if (direxists(folder) && !deletefoldertree(form, folder)) return false;
+    if (check.verdict == tfolderverdict::own) {
+        if (const int result = deletefoldertree(form, folder)) {
+            form.showfailure(L"Wrenlow could not delete the folder \"" + folder + L"\" (" +
+                             failurereason(static_cast<std::uint32_t>(result)) + L").\n\nThe entry of " + product +
+                             L" stays in the list of installed programs, so that the uninstall can be run again.");
+            return false;
+        }
+    }
 
     removestartmenugroup(form, inputs, protect);
     removesettingsfolder(form, inputs, protect);

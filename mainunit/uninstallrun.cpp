@@ -1,6 +1,8 @@
 // The uninstall run from the welcome page, and what the uninstall procedure
 // asks of the form.
+#include "cmfunit/strings.h"
 #include "mainunit/riform.h"
+#include "winkit/dialogs.h"
 
 using namespace wren;
 
@@ -9,7 +11,7 @@ void Triform::rununinstall() {
     // answered Yes) waits until the removal has returned.
     uninstallrunning = true;
     setbusy(true);
-    uninstallfailed = !uninstallproduct(*this, config, installfolder);
+    uninstallfailed = !uninstallproduct(*this, config, installfolder) && !uninstallcancelled;
     uninstallrunning = false;
     setbusy(false);
 }
@@ -21,6 +23,22 @@ void Triform::showinstallingpage(const std::wstring& title, const std::wstring& 
 }
 
 void Triform::processmessages() { tform::processmessages(); }
+
+// What the user answered during the message pass is what happens: a
+// confirmed cancel ends the run before anything is touched; otherwise the
+// removal begins and is no longer offered to be cancelled.
+bool Triform::beginremoval() {
+    if (uninstallcancelled) return false;
+    removalbegun = true;
+    cancel.setenabled(false);
+    return true;
+}
+
+void Triform::showfailure(const std::wstring& message) {
+    messagedlg(handle(), message, tdialogtype::error, tdialogbuttons::ok);
+    installinglabel.settext(fromansi(config.productname.str()) + L" was not removed.");
+    finishbuttons();
+}
 
 void Triform::showuninstallfinish() {
     showpage(uninstallfinishpage);

@@ -3,6 +3,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "cmfunit/failure.h"
+#include "cmfunit/handles.h"
+#include "cmfunit/optional.h"
+#include "cmfunit/strings.h"
+
 namespace wren {
 
 namespace {
@@ -72,7 +77,78 @@ void addenvironmentfolder(std::vector<std::wstring>& list, const wchar_t* name) 
     if (length > 0 && length < MAX_PATH) addfolder(list, buffer);
 }
 
+// The folder of the profiles and every folder directly inside it: each is
+// some user's profile (the default and public ones too), whether or not that
+// user has signed in here.
+void addprofiles(std::vector<std::wstring>& list, const std::wstring& profiles) {
+    if (profiles.empty()) return;
+    addfolder(list, profiles);
+    WIN32_FIND_DATAW found;
+    townedsearch search(FindFirstFileW((addbackslash(profiles) + L"*").c_str(), &found));
+    if (!search) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..")
+            addfolder(list, addbackslash(profiles) + name);
+    } while (FindNextFileW(search.get(), &found));
+}
+
+std::wstring profilesfolder() {
+    if (!optionalfunctions.GetProfilesDirectoryW) return {};
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    if (!optionalfunctions.GetProfilesDirectoryW(buffer, &length)) return {};
+    return buffer;
+}
+
+bool contains(const std::vector<tfileid>& list, const tfileid& id) {
+    for (const tfileid& other : list)
+        if (other == id) return true;
+    return false;
+}
+
+void addid(std::vector<tfileid>& list, const std::wstring& path) {
+    std::uint32_t error = 0;
+    if (auto id = fileid(path, error))
+        if (!contains(list, *id)) list.push_back(*id);
+}
+
+// The folders above full, nearest first, down to its root.
+std::vector<std::wstring> parentsof(tfullpath full) {
+    std::vector<std::wstring> parents;
+    while (!full.components.empty()) {
+        full.components.pop_back();
+        parents.push_back(full.text());
+    }
+    return parents;
+}
+
+// Adds folder and every folder above it to holders.
+void addholders(tprotectedfolders& protect, const std::wstring& folder) {
+    auto full = splitfullpath(folder);
+    if (!full) return;
+    addid(protect.holders, full->text());
+    for (const std::wstring& parent : parentsof(*full)) addid(protect.holders, parent);
+}
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+
 }  // namespace
+
+std::optional<tfileid> fileid(const std::wstring& path, std::uint32_t& error) {
+    // No access beyond the attributes, every sharing mode: the check must
+    // neither fail on nor disturb a folder another program has open.
+    townedfile file(CreateFileW(uptozero(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file || !GetFileInformationByHandle(file.get(), &information)) {
+        error = GetLastError();
+        return std::nullopt;
+    }
+    return tfileid{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+}
 
 std::wstring longfolderpath(const std::wstring& path) {
     std::wstring text = uptozero(path);
@@ -98,13 +174,133 @@ tprotectedfolders currentprotectedfolders() {
     for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"CommonProgramFiles",
                                 L"CommonProgramW6432", L"USERPROFILE", L"PUBLIC", L"ALLUSERSPROFILE"})
         addenvironmentfolder(protect.shared, name);
+    // The profiles: where the system keeps them, and where the current
+    // user's lies.
+    addprofiles(protect.shared, profilesfolder());
+    wchar_t profile[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile) == S_OK)
+        addprofiles(protect.shared, extractfolder(profile));
 
     addshellfolder(protect.systemtrees, CSIDL_WINDOWS);
     addshellfolder(protect.systemtrees, CSIDL_SYSTEM);
     wchar_t buffer[MAX_PATH] = {};
     UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
     if (length > 0 && length < MAX_PATH) addfolder(protect.systemtrees, buffer);
+
+    for (const std::wstring& tree : protect.systemtrees) {
+        addid(protect.trees, tree);
+        addholders(protect, tree);
+    }
+    for (const std::wstring& folder : protect.shared) addholders(protect, folder);
     return protect;
+}
+
+tfoldercheck checkfolder(const std::wstring& folder, const tprotectedfolders& protect) {
+    tfoldercheck check;
+    check.folder = uptozero(folder);
+    auto full = splitfullpath(check.folder);
+    if (!full) return check;  // notfull
+    if (full->components.empty()) {
+        check.verdict = tfolderverdict::root;
+        return check;
+    }
+    const std::wstring text = full->text();
+    check.verdict = tfolderverdict::shared;
+    if (!foldersafe(text, protect) || !foldersafe(longfolderpath(text), protect)) return check;
+
+    // A folder above it that is a system tree under another name (a link,
+    // a drive made with subst, a network path to this machine).
+    const std::vector<std::wstring> parents = parentsof(*full);
+    auto inatree = [&] {
+        std::uint32_t ignored = 0;
+        for (const std::wstring& parent : parents)
+            if (auto id = fileid(parent, ignored); id && contains(protect.trees, *id)) return true;
+        return false;
+    };
+
+    // The folder as the system will see it when it is deleted.
+    std::uint32_t error = 0;
+    if (auto id = fileid(removebackslash(check.folder), error)) {
+        if (contains(protect.holders, *id) || inatree()) return check;
+        check.verdict = tfolderverdict::own;
+        return check;
+    }
+    if (exists(text)) {
+        check.verdict = tfolderverdict::uncheckable;
+        check.error = error;
+        return check;
+    }
+    if (inatree()) return check;
+    // Gone, or on a drive or share that does not answer.
+    if (!fileid(parents.back(), check.error)) {
+        check.verdict = tfolderverdict::unreachable;
+        return check;
+    }
+    check.error = 0;
+    check.verdict = tfolderverdict::absent;
+    return check;
+}
+
+std::wstring refusalreason(const tfoldercheck& check) {
+    const std::wstring named = L"\"" + check.folder + L"\"";
+    switch (check.verdict) {
+        case tfolderverdict::own:
+        case tfolderverdict::absent:
+            return {};
+        case tfolderverdict::notfull:
+            if (check.folder.empty()) return L"no folder is given";
+            return named + L" is not a complete folder path";
+        case tfolderverdict::root:
+            return named + L" is the root of a drive or network share";
+        case tfolderverdict::shared:
+            return named + L" is, holds or lies in a folder that Windows or other programs use";
+        case tfolderverdict::uncheckable:
+            return named + L" cannot be opened to check which folder it is (" + failurereason(check.error) + L")";
+        case tfolderverdict::unreachable:
+            return L"the drive or network share of " + named + L" cannot be reached (" + failurereason(check.error) +
+                   L")";
+    }
+    return {};
+}
+
+std::wstring destinationrefusal(const std::wstring& folder) {
+    const tfoldercheck check = checkfolder(folder, currentprotectedfolders());
+    if (check.verdict == tfolderverdict::own || check.verdict == tfolderverdict::absent ||
+        check.verdict == tfolderverdict::unreachable)
+        return {};
+    std::wstring reason = refusalreason(check);
+    if (!reason.empty() && reason[0] >= L'a' && reason[0] <= L'z') reason[0] = static_cast<wchar_t>(reason[0] - 32);
+    return reason + L".";
+}
+
+std::wstring serviceprogramfile(const std::wstring& commandline) {
+    std::wstring text = uptozero(commandline);
+    const std::size_t start = text.find_first_not_of(L' ');
+    if (start == std::wstring::npos) return {};
+    text.erase(0, start);
+    if (text[0] == L'"') {
+        const std::size_t close = text.find(L'"', 1);
+        return close == std::wstring::npos ? std::wstring() : text.substr(1, close - 1);
+    }
+    const std::wstring upper = uppertext(text);
+    const std::size_t exe = upper.find(L".EXE");
+    if (exe != std::wstring::npos && (exe + 4 == text.size() || text[exe + 4] == L' '))
+        return text.substr(0, exe + 4);
+    return text.substr(0, text.find(L' '));
+}
+
+bool pathinside(const std::wstring& path, const std::wstring& folder) {
+    auto file = splitfullpath(path);
+    auto within = splitfullpath(folder);
+    if (!file || !within || within->components.empty()) return false;
+    if (equalsorholds(foldcase(within->text()), foldcase(file->text())) && file->components.size() > within->components.size())
+        return true;
+    std::uint32_t error = 0;
+    auto folderid = fileid(within->text(), error);
+    if (!folderid) return false;
+    for (const std::wstring& parent : parentsof(*file))
+        if (auto id = fileid(parent, error); id && *id == *folderid) return true;
+    return false;
 }
 
 }  // namespace wren

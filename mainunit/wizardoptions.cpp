@@ -13,8 +13,9 @@ bool Triform::confirmsettingsdeletion(const std::wstring& question) {
 int Triform::exitcode() const {
     if (startupfailed) return uninstallmode ? wren::exitcode::failed : wren::exitcode::damagedsetup;
     if (archivefailed) return wren::exitcode::damagedsetup;
-    if (finished) return wren::exitcode::success;
+    // A stopped removal keeps the installing page with Finish: still a failure.
     if (uninstallfailed) return wren::exitcode::failed;
+    if (finished) return wren::exitcode::success;
     if (cancelled) return wren::exitcode::cancelled;
     if (installfailed) return wren::exitcode::failed;
     // Closed before the end: a cancel answered Yes.

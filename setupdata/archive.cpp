@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "codec/chunkcodec.h"
 
@@ -55,6 +56,15 @@ bool readdirectory(tbytesource& file, std::int32_t archiveoffset, std::int64_t l
                    tarchiveheader& header, tarchivetrailer& trailer,
                    std::vector<tfileentry>& entries) {
     return readall(file, archiveoffset, licenseoffset, false, 0, header, trailer, entries);
+}
+
+bool entrystart(std::int32_t archiveoffset, std::int64_t dataoffset, std::int64_t& position) {
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    if (archiveoffset > 0 ? dataoffset > highest - archiveoffset : dataoffset < lowest - archiveoffset)
+        return false;
+    position = static_cast<std::int64_t>(archiveoffset) + dataoffset;
+    return true;
 }
 
 std::int64_t chunkpayloadbytes(const tchunkheader& chunk) {

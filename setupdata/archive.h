@@ -36,6 +36,11 @@ bool readdirectory(tbytesource& file, std::int32_t archiveoffset, std::int64_t l
 // licenseoffset - 8, widened with its sign.
 std::int64_t directoryend(std::int64_t licenseoffset);
 
+// Where an entry's first chunk header lies in the setup file:
+// archiveoffset + dataoffset. False when a hostile entry makes the sum
+// leave the signed 64-bit range; readers treat that as a failed seek.
+bool entrystart(std::int32_t archiveoffset, std::int64_t dataoffset, std::int64_t& position);
+
 // Bytes a chunk's payload occupies on disk: bitlength in whole 64-bit blocks.
 std::int64_t chunkpayloadbytes(const tchunkheader& chunk);
 

@@ -50,7 +50,9 @@ inline std::optional<tpathparts<char16_t>> splitfullpath(const std::u16string& p
 
 // The Start Menu group ("\Maker\Product"), used both below the Programs
 // folder and, as the "Startpath" value, below HKEY_CURRENT_USER\software:
-// refused when it is empty once its backslashes are removed, or holds "..".
+// refused when it is empty once its backslashes are removed, holds "..", or
+// begins with one of the keys Windows itself keeps below the user's software
+// key (windowssoftwarekeys), which the uninstall would otherwise delete.
 template <typename Char>
 bool startpathsafeof(const std::basic_string<Char>& startpath);
 inline bool startpathsafe(const std::wstring& startpath) { return startpathsafeof(startpath); }
@@ -59,7 +61,9 @@ inline bool startpathsafe(const std::u16string& startpath) { return startpathsaf
 // The default install folder below Program Files ("\Maker\Product"): it
 // begins with a backslash and names a folder strictly below Program Files,
 // so no "..", no drive, no network path, no character a folder name may not
-// hold, and at least one folder name.
+// hold, and at least one folder name; and not a folder that programs share
+// there (programfilessharedfolders), which the destination page and the
+// uninstall refuse.
 template <typename Char>
 bool defaultfoldersafeof(const std::basic_string<Char>& folder);
 inline bool defaultfoldersafe(const std::u16string& folder) { return defaultfoldersafeof(folder); }
@@ -121,6 +125,15 @@ std::optional<int> associationprogram(const tsetupconfig& config);
 
 // The rules over both wide string types are templates defined here, so that
 // a program carries only the instances it uses: the installer's size counts.
+// Keys directly below HKEY_CURRENT_USER\software that Windows keeps: file
+// associations, its own settings, policies, the 32-bit view, clients and
+// registered programs. Letter case is ignored.
+constexpr const char* windowssoftwarekeys[] = {"Classes", "Microsoft", "Policies", "Wow6432Node",
+                                               "Clients", "RegisteredApplications", "AppDataLow"};
+
+// Folders directly below Program Files that programs share.
+constexpr const char* programfilessharedfolders[] = {"Common Files"};
+
 namespace valuerulesdetail {
 
 template <typename S>
@@ -137,6 +150,28 @@ bool startswith(const S& text, const char* ascii) {
 template <typename S>
 bool equalsascii(const S& text, const char* ascii) {
     return text == S(ascii, ascii + std::char_traits<char>::length(ascii));
+}
+
+// text equals ascii with ASCII letters compared without regard to case.
+template <typename S>
+bool equalsasciinocase(const S& text, const char* ascii) {
+    const std::size_t length = std::char_traits<char>::length(ascii);
+    if (text.size() != length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        auto a = static_cast<std::uint32_t>(text[i]);
+        auto b = static_cast<std::uint32_t>(static_cast<unsigned char>(ascii[i]));
+        if (a >= 'a' && a <= 'z') a -= 'a' - 'A';
+        if (b >= 'a' && b <= 'z') b -= 'a' - 'A';
+        if (a != b) return false;
+    }
+    return true;
+}
+
+template <typename S, std::size_t N>
+bool inlist(const S& text, const char* const (&list)[N]) {
+    for (const char* entry : list)
+        if (equalsasciinocase(text, entry)) return true;
+    return false;
 }
 
 // Windows drops trailing dots and blanks of every path component.
@@ -235,8 +270,15 @@ std::optional<tpathparts<Char>> splitfullpathof(const std::basic_string<Char>& i
 
 template <typename Char>
 bool startpathsafeof(const std::basic_string<Char>& startpath) {
+    using namespace valuerulesdetail;
     const std::basic_string<Char> text = valuerulesdetail::uptozero(startpath);
     if (text.find(std::basic_string<Char>(2, Char('.'))) != std::basic_string<Char>::npos) return false;
+    // The registry takes only the backslash as a separator.
+    for (const auto& part : splitbackslash(text)) {
+        if (part.empty()) continue;
+        if (inlist(part, windowssoftwarekeys)) return false;
+        break;
+    }
     for (Char c : text)
         if (c != '\\' && c != '/') return true;
     return false;
@@ -250,16 +292,16 @@ bool defaultfoldersafeof(const std::basic_string<Char>& folder) {
     if (text.size() > 1 && (text[1] == '\\' || text[1] == '/')) return false;  // a network path
     for (Char& c : text)
         if (c == '/') c = '\\';
-    bool named = false;
+    std::vector<std::basic_string<Char>> names;
     for (const auto& part : splitbackslash(text)) {
         if (part.empty() || equalsascii(part, ".")) continue;
         const auto name = withouttrailingdots(part);
         if (name.empty()) return false;  // "..", "...", ". ." climb or vanish
         for (Char c : name)
             if (forbiddennamechar(c)) return false;
-        named = true;
+        names.push_back(name);
     }
-    return named;
+    return !names.empty() && !(names.size() == 1 && inlist(names[0], programfilessharedfolders));
 }
 
 }  // namespace wren

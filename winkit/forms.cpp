@@ -212,6 +212,9 @@ tmodalresult tform::showmodal(HWND owner) {
     SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     centreover(window, owner);
     const bool ownerenabled = owner && IsWindowEnabled(owner);
+    // The owner's focused control gets the focus back afterwards.
+    HWND ownerfocus = GetFocus();
+    if (!owner || !IsChild(owner, ownerfocus)) ownerfocus = nullptr;
     if (ownerenabled) EnableWindow(owner, FALSE);
     modalresult = tmodalresult::none;
     modalrunning = true;
@@ -231,6 +234,8 @@ tmodalresult tform::showmodal(HWND owner) {
     if (ownerenabled) EnableWindow(owner, TRUE);
     ShowWindow(window, SW_HIDE);
     if (owner) SetActiveWindow(owner);
+    if (ownerfocus && IsWindow(ownerfocus) && IsWindowVisible(ownerfocus) && IsWindowEnabled(ownerfocus))
+        SetFocus(ownerfocus);
     return modalresult;
 }
 
@@ -382,6 +387,24 @@ LRESULT tform::handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             case WM_CLOSE:
                 onclose();
                 return 0;
+            // As dialogs do: the control that had the keyboard focus gets it
+            // back when the form is active again (after a message box, a
+            // dialog over it, another program's window), so Space and Enter
+            // work without a Tab first.
+            case WM_ACTIVATE:
+                if (LOWORD(wparam) == WA_INACTIVE) {
+                    rememberfocus();
+                    break;
+                }
+                if (HIWORD(wparam) != 0) break;  // minimized
+                restorefocus();
+                return 0;
+            case WM_SETFOCUS:
+                restorefocus();
+                return 0;
+            case WM_ENABLE:
+                if (!wparam) rememberfocus();
+                break;
             case WM_SIZE:
                 onresize();
                 return 0;
@@ -394,8 +417,28 @@ LRESULT tform::handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             default:
                 break;
         }
+    } else if (message == WM_CLOSE) {
+        // A page or panel never closes: a multi-line edit on it posts
+        // WM_CLOSE to its parent when Escape is pressed in a dialog.
+        return 0;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void tform::rememberfocus() {
+    HWND focus = GetFocus();
+    if (focus && focus != window && IsChild(window, focus)) focused = focus;
+}
+
+void tform::restorefocus() {
+    auto usable = [this](HWND control) {
+        return control && control != window && IsWindow(control) && IsChild(window, control) &&
+               IsWindowVisible(control) && IsWindowEnabled(control);
+    };
+    HWND target = focused;
+    if (!usable(target)) target = GetFocus();
+    if (!usable(target)) target = GetNextDlgTabItem(window, nullptr, FALSE);
+    if (usable(target) && GetFocus() != target) SetFocus(target);
 }
 
 }  // namespace wren

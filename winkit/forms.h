@@ -102,8 +102,13 @@ private:
     // The message loop: serves messages until modal (when set) has a
     // result, or until the quit message; the quit message's exit code.
     static int loop(const tform* modal);
+    // The control with the keyboard focus, kept while the form is inactive
+    // and given the focus again when it is active.
+    void rememberfocus();
+    void restorefocus();
 
     HWND window = nullptr;
+    HWND focused = nullptr;
     bool dialog = false;
     bool shown = false;
     bool busy = false;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "cmfunit/testseams.h"
 #include "winkit/windowclass.h"
 
 namespace wren {
@@ -21,6 +22,7 @@ struct tsynccall {
 tthread::tthread() {
     guithreadid_ = GetCurrentThreadId();
     resumeevent_.attach(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    stopevent_.attach(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     registerwindowclass(syncclassname, &tthread::syncwindowproc);
     // A message-only window: never shown, but served by every message loop
     // of this thread.
@@ -45,6 +47,16 @@ void tthread::Resume() {
     SetEvent(resumeevent_.get());
 }
 
+void tthread::Terminate() {
+    terminated_ = true;
+    SetEvent(stopevent_.get());
+}
+
+bool tthread::stoppablewait(unsigned long milliseconds) {
+    if (terminated_) return false;
+    return fixedwait(milliseconds, stopevent_.get()) && !terminated_;
+}
+
 void tthread::Suspend() {
     ResetEvent(resumeevent_.get());
     suspendpending_ = true;
@@ -52,23 +64,30 @@ void tthread::Suspend() {
 
 void tthread::stopandwait() {
     if (!thread_) return;
-    terminated_ = true;
+    Terminate();
     suspendpending_ = false;
     SetEvent(resumeevent_.get());
     WaitFor();
 }
 
-void tthread::WaitFor() {
-    if (!thread_) return;
-    if (GetCurrentThreadId() != guithreadid_) {
-        WaitForSingleObject(thread_.get(), INFINITE);
-        return;
-    }
+void tthread::WaitFor() { WaitFor(INFINITE); }
+
+bool tthread::WaitFor(unsigned long milliseconds) {
+    if (!thread_) return true;
+    const HANDLE thread = thread_.get();
+    if (GetCurrentThreadId() != guithreadid_) return WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
     // The worker may be blocked in Synchronize: keep serving sent messages.
+    const DWORD start = GetTickCount();
     for (;;) {
-        const HANDLE thread = thread_.get();
-        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (r != WAIT_OBJECT_0 + 1) break;
+        DWORD left = INFINITE;
+        if (milliseconds != INFINITE) {
+            const DWORD spent = GetTickCount() - start;
+            if (spent >= milliseconds) return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+            left = milliseconds - spent;
+        }
+        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
+        if (r == WAIT_OBJECT_0) return true;
+        if (r != WAIT_OBJECT_0 + 1) return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
         MSG m;
         PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
     }

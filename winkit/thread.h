@@ -10,8 +10,8 @@
 // it holds nothing the GUI thread needs. Resume lets it go on.
 //
 // Cancelling from the GUI thread: Suspend, ask, then either Resume, or
-// Terminate and Resume. Terminate only sets the stop request; Execute looks
-// at Terminated where stopping is safe.
+// Terminate and Resume. Terminate sets the stop request, which Execute looks
+// at where stopping is safe, and ends the worker's stoppablewait at once.
 #pragma once
 
 #include <windows.h>
@@ -37,7 +37,7 @@ public:
     void Resume();
     // The worker pauses at its next safe point until Resume.
     void Suspend();
-    void Terminate() { terminated_ = true; }
+    void Terminate();
     bool Terminated() const { return terminated_; }
     // Execute has returned.
     bool Finished() const { return finished_; }
@@ -46,6 +46,8 @@ public:
     // Waits until Execute has returned; on the GUI thread it serves
     // Synchronize calls meanwhile. Returns at once when never started.
     void WaitFor();
+    // The same for at most milliseconds; false when Execute still runs.
+    bool WaitFor(unsigned long milliseconds);
 
 protected:
     virtual void Execute() = 0;
@@ -54,6 +56,9 @@ protected:
     void Synchronize(const std::function<void()>& method);
     // A safe point of the worker: waits here while a Suspend is pending.
     void pausepoint();
+    // A fixed wait of the worker (fixedwait, testseams.h) that a stop
+    // request ends early; false when it did.
+    bool stoppablewait(unsigned long milliseconds);
     // Sets the stop request, releases a paused worker and waits for Execute
     // to return. Derived destructors call it before their members go.
     void stopandwait();
@@ -65,6 +70,7 @@ private:
     HWND syncwindow_ = nullptr;
     DWORD guithreadid_ = 0;
     townedhandle resumeevent_;  // signalled unless a Suspend is pending
+    townedhandle stopevent_;    // signalled by Terminate
     townedhandle thread_;
     std::atomic<bool> suspendpending_{false};  // lets pausepoint skip the wait
     std::atomic<bool> terminated_{false};

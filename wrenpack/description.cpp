@@ -184,8 +184,10 @@ public:
 
     // A folder below a system folder: "\\Maker\\Product". what names the
     // system folder for the messages.
+    // startpath: the folder is also the product's settings key below
+    // HKEY_CURRENT_USER\Software (the Start Menu group).
     void checkfolder(const std::u16string& folder, const toml::source_region& where, const std::string& key,
-                     bool safe, const char* what) const {
+                     bool safe, const char* what, bool startpath) const {
         const std::string shown = inquotes(utf8fromutf16(folder));
         if (folder.empty() || folder[0] != u'\\')
             fail(where, key, "must begin with a backslash, as in \"\\\\" + utf8fromutf16(folder) + "\"");
@@ -197,6 +199,19 @@ public:
             if (parts.empty() && why.empty())
                 fail(where, key,
                      shown + " names " + what + " itself; give a folder below it, as in \"\\\\Maker\\\\Product\"");
+            if (!parts.empty() && why.empty()) {
+                const std::string first = inquotes(utf8fromutf16(parts.front()));
+                if (startpath)
+                    fail(where, key,
+                         shown + " begins with " + first +
+                             ", a key Windows keeps below HKEY_CURRENT_USER\\Software, which the uninstaller "
+                             "deletes as the product's settings key; give a folder of the product's own, as in "
+                             "\"\\\\Maker\\\\Product\"");
+                if (parts.size() == 1)
+                    fail(where, key,
+                         shown + " is a folder that programs share below " + what +
+                             "; give a folder of the product's own, as in \"\\\\Maker\\\\Product\"");
+            }
             fail(where, key, shown + " is not a folder below " + what + (why.empty() ? "" : ": " + why));
         }
         if (!why.empty()) fail(where, key, why);
@@ -371,13 +386,13 @@ public:
         guard([&] {
             std::u16string folder = widetext(t, p, "startmenufolder", true);
             checkfolder(folder, region(t, "startmenufolder"), p + "startmenufolder", startpathsafe(folder),
-                        "the Start Menu");
+                        "the Start Menu", true);
             setarraytext(c.startmenufolder, folder);
         });
         guard([&] {
             std::u16string folder = widetext(t, p, "defaultfolder", true);
             checkfolder(folder, region(t, "defaultfolder"), p + "defaultfolder", defaultfoldersafe(folder),
-                        "Program Files");
+                        "Program Files", false);
             setarraytext(c.defaultfolder, folder);
         });
 

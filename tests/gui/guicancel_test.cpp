@@ -129,3 +129,141 @@ TEST(GuiCancel, NoGoesOnYesStopsBetweenFiles) {
     EXPECT_FALSE(registered("guicancel.exe"));
     removetree(destination);
 }
+
+namespace {
+
+// A window titled as the running product whose thread never handles a
+// message again: asked to close, it never answers.
+class thungproduct {
+public:
+    explicit thungproduct(const wchar_t* title) : title_(title) {
+        release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, &thungproduct::run, this, 0, nullptr);
+        WaitForSingleObject(ready_, 10000);
+    }
+    ~thungproduct() {
+        SetEvent(release_);
+        WaitForSingleObject(thread_, 10000);
+        CloseHandle(thread_);
+        CloseHandle(ready_);
+        CloseHandle(release_);
+    }
+    thungproduct(const thungproduct&) = delete;
+    thungproduct& operator=(const thungproduct&) = delete;
+    bool shown() const { return window_ != nullptr; }
+
+private:
+    static DWORD WINAPI run(void* parameter) {
+        auto* self = static_cast<thungproduct*>(parameter);
+        self->window_ = CreateWindowExW(0, L"STATIC", self->title_, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                        nullptr, nullptr, nullptr, nullptr);
+        SetEvent(self->ready_);
+        WaitForSingleObject(self->release_, INFINITE);  // no message is ever handled
+        if (self->window_) DestroyWindow(self->window_);
+        return 0;
+    }
+    const wchar_t* title_;
+    HWND window_ = nullptr;
+    HANDLE release_ = nullptr;
+    HANDLE ready_ = nullptr;
+    HANDLE thread_ = nullptr;
+};
+
+}  // namespace
+
+// The running product hangs when asked to close: Cancel and Yes still end
+// the installer within a few seconds, and no file is left cut off.
+TEST(GuiCancel, ACancelEndsTheProcessEvenWhenTheProductHangs) {
+    std::wstring work = workdir(L"cancel_hung");
+    std::wstring destination = L"C:\\wrengui\\cancel_hung";
+    removetree(destination);
+    wren::tsetupimage image;
+    image.config = product("Wrenlow Hang", "1.0", "guihang.exe", u"\\Wrenlow Hang");
+    image.options.compress = false;
+    for (int i = 0; i < 24; ++i) {
+        std::wstring name = filename(i);
+        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i))));
+    }
+    std::wstring setup = buildsetup(work, std::move(image));
+    ASSERT_FALSE(setup.empty());
+    thungproduct hung(L"Wrenlow Hang (running)");
+    ASSERT_TRUE(hung.shown());
+
+    twizard wizard;
+    ASSERT_TRUE(wizard.start(setup, L""));
+    ASSERT_TRUE(wizard.waitform());
+    ASSERT_TRUE(wizard.click(formid::next));
+    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(wizard.type(formid::installpath, destination));
+    ASSERT_TRUE(wizard.click(formid::next));
+    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "installing"; }));
+
+    // The engine is asking the product to close.
+    ASSERT_TRUE(wizard.click(formid::cancel));
+    guidriver::tdialog question = wizard.waitdialog();
+    ASSERT_TRUE(question.handle);
+    EXPECT_EQ(question.text, L"Are you sure you want to cancel this installation?");
+    ASSERT_TRUE(wizard.answer(question, L"&Yes"));
+    const DWORD start = GetTickCount();
+    // A generous bound: the engine's steps end at once on a stop request,
+    // the close request gives up after three seconds.
+    EXPECT_TRUE(wizard.waitexit(10000)) << "the installer still runs 10 seconds after the cancel";
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    wizard.kill();
+    bool whole = true;
+    countfiles(destination, whole);
+    EXPECT_TRUE(whole) << "a file was cut off in the middle";
+    EXPECT_FALSE(registered("guihang.exe"));
+    removetree(destination);
+}
+
+// Cancel clicked once the product is being registered: the installation
+// completes while the question is open, and Yes then shows its result
+// instead of hiding a finished installation.
+TEST(GuiCancel, AResultThatArrivedDuringTheQuestionIsShown) {
+    std::wstring work = workdir(L"cancel_late");
+    std::wstring destination = L"C:\\wrengui\\cancel_late";
+    removetree(destination);
+    wren::tsetupimage image;
+    image.config = product("Wrenlow Late", "1.0", "guilate.exe", u"\\Wrenlow Late");
+    image.options.compress = false;
+    for (int i = 0; i < 8; ++i) {
+        std::wstring name = filename(i);
+        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i))));
+    }
+    std::wstring setup = buildsetup(work, std::move(image));
+    ASSERT_FALSE(setup.empty());
+
+    twizard wizard;
+    ASSERT_TRUE(wizard.start(setup, L""));
+    ASSERT_TRUE(wizard.waitform());
+    ASSERT_TRUE(wizard.click(formid::next));
+    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(wizard.type(formid::installpath, destination));
+    ASSERT_TRUE(wizard.click(formid::next));
+    // 90 is the first step of the registration: from there on the engine
+    // runs to its end.
+    const DWORD start = GetTickCount();
+    while (wizard.progress(formid::installprogress) < 90 && activepage(wizard) == "installing" &&
+           GetTickCount() - start < 120000)
+        Sleep(2);
+    if (!wizard.click(formid::cancel)) GTEST_SKIP() << "the registration ended before Cancel could be clicked";
+    guidriver::tdialog question = wizard.waitdialog();
+    ASSERT_TRUE(question.handle);
+    Sleep(2000);  // the registration ends meanwhile
+    ASSERT_TRUE(wizard.answer(question, L"&Yes"));
+    ASSERT_TRUE(wizard.waitfor([&] { return !wizard.running() || activepage(wizard) == "finish"; }, 30000));
+    ASSERT_TRUE(wizard.running()) << "the finished installation was hidden";
+    EXPECT_EQ(wizard.text(formid::finishtitle), L"Installation Completed!");
+    EXPECT_EQ(buttons(wizard), "DHDE");
+    EXPECT_TRUE(registered("guilate.exe"));
+    bool whole = true;
+    EXPECT_EQ(countfiles(destination, whole), 8);
+    EXPECT_TRUE(whole);
+    ASSERT_TRUE(wizard.click(formid::launch));
+    ASSERT_TRUE(wizard.waitfor([&] { return !wizard.checked(formid::launch); }));
+    ASSERT_TRUE(wizard.click(formid::finish));
+    EXPECT_TRUE(wizard.waitexit());
+    removetree(destination);
+}

@@ -7,7 +7,9 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "codec/chunkcipher.h"
 #include "installengine/entrypath.h"
@@ -205,6 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::wstring(seekfailed);
                      },
                      true},
+        tfailurecase{"overflowingseek",
+                     [](tpatcher& p, const std::wstring&) {
+                         // Added to the archive's offset, this leaves the
+                         // signed 64-bit range.
+                         p.setdataoffset(2, INT64_MAX - 16);
+                         return std::wstring(seekfailed);
+                     },
+                     true},
         tfailurecase{"escape",
                      [](tpatcher&, const std::wstring&) {
                          return std::wstring(
@@ -230,12 +240,14 @@ TEST(Engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
     ASSERT_TRUE(r.finished);
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.donecalls, 0);
-    // The entry in progress is completed, nothing after it is touched.
-    for (int i = 0; i < 2; ++i) {
-        auto bytes = readbytes(dest + L"\\" + widen(std::string(names[i])));
-        EXPECT_TRUE(bytes && *bytes == product.data[i]) << names[i];
-    }
-    for (int i = 2; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    // The entries before are whole; the one in progress is removed, not left
+    // cut off; nothing after it is touched. The engine says what it wrote.
+    auto first = readbytes(dest + L"\\" + widen(std::string(names[0])));
+    EXPECT_TRUE(first && *first == product.data[0]);
+    for (int i = 1; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    EXPECT_TRUE(r.record.stopped);
+    EXPECT_FALSE(r.record.committed);
+    EXPECT_EQ(r.record.files, std::vector<std::wstring>{dest + L"\\one.txt"});
     EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
     for (int p : r.progress) EXPECT_LT(p, 90);
 }
@@ -291,6 +303,57 @@ TEST(Engine, AChangedByteInAFilesDataFailsAndTheFileIsNotLeft) {
             EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
         EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
     }
+}
+
+TEST(Engine, AnExceptionDuringAFileClosesItAndSaysWhatHappened) {
+    tfiveproduct product("throw");
+    const std::wstring dest = freshfolder(L"throw");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
+    const std::wstring two = dest + L"\\two.bin";
+    // The host's progress call inside the second, multi-chunk file throws;
+    // the engine thread gets the exception from its synchronized call.
+    tinstalljob job{dest + L"-setup.exe", stored, dest,
+                    [&](const wren::tinstallengine& e) -> bool {
+                        if (e.fileinprogress() == two) throw std::runtime_error("the host broke down");
+                        return false;
+                    },
+                    {}};
+    toutcome r = runinstall(job);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.donecalls, 1);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(narrow(r.message), narrow(L"Unable to install (" + two + L"): the host broke down"));
+    // The file is closed: another program may open it without sharing.
+    HANDLE file = CreateFileW(two.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << "the engine still holds the file open";
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    for (int i = 2; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+}
+
+TEST(Engine, AnUninstallerCopyThatCannotBeWrittenFailsTheInstallation) {
+    tfiveproduct product("copy");
+    const std::wstring dest = freshfolder(L"copy");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::wstring copy = std::wstring(windows) + L"\\wrenui.exe";
+    // Another program holds the uninstaller without sharing.
+    const bool existed = fileexists(copy);
+    HANDLE held = CreateFileW(copy.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    toutcome r = runinstall({dest + L"-setup.exe", stored, dest, {}, {}});
+    CloseHandle(held);
+    if (!existed) DeleteFileW(copy.c_str());
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.donecalls, 1);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(narrow(r.message), narrow(L"Unable to write the uninstaller (" + copy + L")"));
+    // Without its uninstaller the product is not registered.
+    EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+    for (int p : r.progress) EXPECT_LE(p, 90);
 }
 
 TEST(Engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {

@@ -7,6 +7,7 @@
 
 #include "cmfunit/failure.h"
 #include "cmfunit/files.h"
+#include "cmfunit/filesource.h"
 #include "cmfunit/optional.h"
 #include "cmfunit/strings.h"
 #include "support/cmfunit_support.h"
@@ -208,6 +209,52 @@ TEST_P(FileHelpers, ReadsCountWhatArrives) {
     // Writing to a handle opened for reading fails.
     EXPECT_FALSE(filewrite(in, "x", 1));
     fileclose(in);
+}
+
+TEST_P(FileHelpers, CreateWriteReplacesHiddenAndSystemFiles) {
+    // Windows refuses CREATE_ALWAYS over such a file unless the attributes
+    // are cleared first; Wine replaces it either way but keeps the old
+    // attributes on the new file, which is what this shows under Wine.
+    for (DWORD attributes : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
+                             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE}) {
+        SCOPED_TRACE(attributes);
+        writewhole(path(L"kept.dat"), "old contents");
+        ASSERT_TRUE(SetFileAttributesW(path(L"kept.dat").c_str(), attributes));
+        tfilehandle out;
+        ASSERT_TRUE(createwrite(out, path(L"kept.dat")));
+        EXPECT_TRUE(filewrite(out, "new", 3));
+        fileclose(out);
+        EXPECT_EQ(readwhole(path(L"kept.dat")), "new");
+        const DWORD now = GetFileAttributesW(path(L"kept.dat").c_str());
+        EXPECT_EQ(now & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u) << now;
+        SetFileAttributesW(path(L"kept.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST_P(FileHelpers, SourceReadsNothingWhereTheSeekOrReadFails) {
+    writewhole(path(L"source.bin"), "0123456789");
+    tfilehandle in;
+    ASSERT_TRUE(openread(in, path(L"source.bin")));
+    thandlesource source(in);
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(source.readat(6, buffer, 8), 4u) << "up to the end";
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(source.readat(20, buffer, 8), 0u) << "behind the end";
+    EXPECT_EQ(source.readat(-1, buffer, 8), 0u);
+    // Without the 64-bit calls a seek to 2 GiB fails: no stale bytes count.
+    optionalfunctions.SetFilePointerEx = nullptr;
+    EXPECT_EQ(source.readat(2 * gib, buffer, 8), 0u) << "a seek that fails";
+    EXPECT_EQ(source.readat(2, buffer, 2), 2u);
+    fileclose(in);
+
+    // A handle that cannot read.
+    tfilehandle out;
+    ASSERT_TRUE(createwrite(out, path(L"writeonly.bin")));
+    ASSERT_TRUE(filewrite(out, "abc", 3));
+    thandlesource writeonly(out);
+    EXPECT_EQ(writeonly.readat(0, buffer, 3), 0u) << "a read that fails";
+    fileclose(out);
 }
 
 TEST_P(FileHelpers, FailedReadSetsCountToZero) {

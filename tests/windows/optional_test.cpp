@@ -37,6 +37,7 @@ TEST(OptionalFunctions, BindsTheSystemFunctions) {
         {"LsaClose", reinterpret_cast<const void*>(f.LsaClose)},
         {"LsaNtStatusToWinError", reinterpret_cast<const void*>(f.LsaNtStatusToWinError)},
         {"SystemFunction036", reinterpret_cast<const void*>(f.SystemFunction036)},
+        {"GetProfilesDirectoryW", reinterpret_cast<const void*>(f.GetProfilesDirectoryW)},
     };
     for (const auto& b : bound) EXPECT_NE(b.pointer, nullptr) << b.name;
 

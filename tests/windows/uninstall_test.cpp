@@ -37,7 +37,7 @@ protected:
 TEST_F(Uninstall, RemovesEverythingTheInstallationMadeAndNothingElse) {
     tinstallation product("full");
     product.services = {"WrenUTfullA", "WrenUTfullB"};
-    for (const std::string& name : product.services) ASSERT_TRUE(createservice(name, false));
+    for (const std::string& name : product.services) ASSERT_TRUE(createservice(name, false, product.installfolder));
     product.plant();
     tproductwindow running(L"orvella ut FULL (running)");
     tproductwindow titleonly(L"Orvella UT full");
@@ -92,7 +92,7 @@ TEST_F(Uninstall, NoQuestionWithoutASettingsFolder) {
 TEST_F(Uninstall, EmptyFirstServiceSlotTouchesNoService) {
     tinstallation product("slot");
     product.plant();
-    ASSERT_TRUE(createservice("WrenUTslot1", false));
+    ASSERT_TRUE(createservice("WrenUTslot1", false, product.installfolder));
     product.services = {"WrenUTslot1"};  // removed by the fixture's end
     const std::string key = product.apppathskey();
     setvalue(HKEY_LOCAL_MACHINE, key, "service0", "");
@@ -118,7 +118,7 @@ TEST_F(Uninstall, AccountGoesWithTheExactServiceNameOnly) {
         // The engine's tests use this service name too and may run beside
         // this one: wait for theirs to go instead of removing it.
         ASSERT_TRUE(servicegone(c.service, 300000)) << "another test keeps " << c.service;
-        ASSERT_TRUE(createservice(c.service, true)) << c.service;
+        ASSERT_TRUE(createservice(c.service, true, product.installfolder)) << c.service;
         ASSERT_EQ(servicestate(c.service), static_cast<DWORD>(SERVICE_RUNNING));
         ASSERT_TRUE(addaccount(L"Orvella"));
         ASSERT_TRUE(accountexists(L"Orvella"));
@@ -138,7 +138,7 @@ TEST_F(Uninstall, AccountGoesWithTheExactServiceNameOnly) {
 TEST_F(Uninstall, InstallFolderThatCannotBeDeletedStopsEverything) {
     tinstallation product("locked");
     product.services = {"WrenUTlocked"};
-    ASSERT_TRUE(createservice("WrenUTlocked", false));
+    ASSERT_TRUE(createservice("WrenUTlocked", false, product.installfolder));
     product.plant();
     const std::wstring locked = product.installfolder + L"\\data\\readme.txt";
     HANDLE file = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -153,6 +153,10 @@ TEST_F(Uninstall, InstallFolderThatCannotBeDeletedStopsEverything) {
     EXPECT_FALSE(form.finishshown);
     EXPECT_EQ(form.title, L"Performing Uninstall");
     EXPECT_EQ(answer.asked(), 0);
+    // The user is told which folder, and that the entry stays.
+    EXPECT_EQ(form.failure.rfind(L"Wrenlow could not delete the folder \"" + product.installfolder + L"\" (", 0), 0u)
+        << std::string(form.failure.begin(), form.failure.end());
+    EXPECT_NE(form.failure.find(L"so that the uninstall can be run again."), std::wstring::npos);
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT})
         for (const std::string& key : product.ownkeys(root)) EXPECT_TRUE(keyexists(root, key)) << key;
     for (const char* name : {"Path", "Displayname", "Startpath", "Desktop", "AppData", "fileassociations"})
@@ -162,16 +166,26 @@ TEST_F(Uninstall, InstallFolderThatCannotBeDeletedStopsEverything) {
     EXPECT_TRUE(servicegone("WrenUTlocked"));
 }
 
-TEST_F(Uninstall, ExtensionWithoutDefaultValueGoesAlone) {
-    tinstallation product("nodefault");
-    product.plant();
-    deletetree(HKEY_CLASSES_ROOT, product.extension);
-    setvalue(HKEY_CLASSES_ROOT, product.extension + "\\OpenWithList", "a", "x");
-    tquestionanswerer answer(IDYES);
-    EXPECT_TRUE(product.run(form));
-    answer.stop();
-    EXPECT_FALSE(keyexists(HKEY_CLASSES_ROOT, product.extension));
-    EXPECT_TRUE(keyexists(HKEY_CLASSES_ROOT, product.classname));
+// The extension and the class go only while the extension still opens with
+// the class the installation wrote.
+TEST_F(Uninstall, ExtensionThatNoLongerNamesTheClassStaysWithIt) {
+    struct {
+        const char* defaultvalue;  // nullptr: the extension key has none
+        bool removed;
+    } cases[] = {{nullptr, false}, {"Other.Document", false}, {"orvella.qpk", true}};
+    for (const auto& c : cases) {
+        tinstallation product("nodefault");
+        product.plant();
+        deletetree(HKEY_CLASSES_ROOT, product.extension);
+        setvalue(HKEY_CLASSES_ROOT, product.extension + "\\OpenWithList", "a", "x");
+        if (c.defaultvalue) setvalue(HKEY_CLASSES_ROOT, product.extension, "", c.defaultvalue);
+        tquestionanswerer answer(IDYES);
+        EXPECT_TRUE(product.run(form));
+        answer.stop();
+        const char* shown = c.defaultvalue ? c.defaultvalue : "(none)";
+        EXPECT_EQ(keyexists(HKEY_CLASSES_ROOT, product.extension), !c.removed) << shown;
+        EXPECT_EQ(keyexists(HKEY_CLASSES_ROOT, product.classname), !c.removed) << shown;
+    }
 }
 
 TEST_F(Uninstall, InstallFolderAlreadyGoneIsNoFailure) {
@@ -187,7 +201,7 @@ TEST_F(Uninstall, InstallFolderAlreadyGoneIsNoFailure) {
 TEST_F(Uninstall, EightBitPathLeavesServicesAndDeletesTheFolder) {
     tinstallation product("ansi");
     product.services = {"WrenUTansi"};
-    ASSERT_TRUE(createservice("WrenUTansi", false));
+    ASSERT_TRUE(createservice("WrenUTansi", false, product.installfolder));
     product.plant();
     wren::testseams.forceversion = true;
     wren::testseams.atleast50 = false;

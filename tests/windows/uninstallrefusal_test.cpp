@@ -34,13 +34,16 @@ protected:
     void TearDown() override { wren::testseams = savedseams; }
 
     // Runs the procedure, answering a settings question with Yes; returns
-    // whether it finished and how many questions it asked.
-    std::pair<bool, int> run(const tinstallation& product, const std::wstring& installfolder) {
+    // whether it finished and how many questions it asked. failure receives
+    // the message the form was asked to show, if any.
+    std::pair<bool, int> run(const tinstallation& product, const std::wstring& installfolder,
+                             std::wstring* failure = nullptr) {
         ttestform form;
         tquestionanswerer answer(IDYES);
         const bool finished = wren::uninstallproduct(form, product.config(), installfolder);
         answer.stop();
         EXPECT_EQ(finished, form.finishshown);
+        if (failure) *failure = form.failure;
         return {finished, answer.asked()};
     }
 
@@ -97,6 +100,125 @@ TEST_F(UninstallRefusal, SharedInstallFolderStopsBeforeAnythingIsRemoved) {
         for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT})
             for (const std::string& key : product.ownkeys(root)) EXPECT_TRUE(keyexists(root, key)) << key;
         for (const std::wstring& path : product.ownpaths()) EXPECT_TRUE(pathexists(path)) << path;
+    }
+}
+
+std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// Other spellings of a protected folder: a network path to this machine, a
+// device path, a drive letter made as subst makes it, a junction; a profile
+// and the folder of the profiles; a drive that does not exist. Each stops
+// the removal before anything is touched, with a message that names the
+// folder.
+TEST_F(UninstallRefusal, EverySpellingOfAProtectedFolderIsRefusedWithAMessage) {
+    const std::wstring windows = shellfolder(CSIDL_WINDOWS);
+    const std::wstring programfiles = shellfolder(CSIDL_PROGRAM_FILES);
+    const std::wstring profile = shellfolder(CSIDL_PROFILE);
+    const std::wstring profiles = profile.substr(0, profile.find_last_of(L'\\'));
+    const std::wstring afterdrive = windows.substr(2);  // "\windows"
+    const std::wstring windowsshare = L"\\\\localhost\\C$" + afterdrive;
+
+    // Other names of the Windows folder, the profile and drive C: made by
+    // tests/scripts/prefixlinks.sh (CTest runs it first) as Linux links that
+    // Wine shows as a junction and a drive letter: a program under Wine can
+    // make neither (no reparse points, and DefineDosDevice as subst uses it
+    // makes no drive that opens).
+    const std::wstring junction = L"C:\\wrenut-links\\to-windows";
+    const std::wstring profilejunction = L"C:\\wrenut-links\\to-profile";
+    const bool junctions = samefolder(junction, windows) && samefolder(profilejunction, profile);
+    const bool drive = samefolder(L"W:\\", L"C:\\");
+    const std::wstring stranger = profiles + L"\\wrenut-stranger";  // a profile never signed in here
+    createfolders(stranger);
+
+    struct tcase {
+        std::wstring folder;
+        std::wstring protectedfolder;  // where a sentinel must survive
+        bool made = true;
+    };
+    const std::vector<tcase> cases = {
+        {windowsshare, windows},
+        {L"\\\\127.0.0.1\\C$" + programfiles.substr(2), programfiles},
+        {L"\\\\?\\" + windows, windows},
+        {L"\\\\.\\" + windows, windows},
+        {L"W:" + afterdrive, windows, drive},
+        {L"W:" + programfiles.substr(2), programfiles, drive},
+        {junction, windows, junctions},
+        {junction + L"\\system32", windows, junctions},
+        {profilejunction, profile, junctions},
+        {profile, profile},
+        {profiles, profile},
+        {stranger, stranger},
+        {L"Q:\\Quenlar UT\\missing drive", L""},
+    };
+    for (const tcase& c : cases) {
+        if (!c.made) continue;
+        tinstallation product("spelled");
+        product.services = {"WrenUTspelled"};
+        ASSERT_TRUE(createservice("WrenUTspelled", false, product.installfolder));
+        product.plant();
+        setvalue(HKEY_LOCAL_MACHINE, product.apppathskey(), "Path", wren::encodewide(c.folder));
+        std::unique_ptr<tsentinel> sentinel;
+        if (!c.protectedfolder.empty()) sentinel = std::make_unique<tsentinel>(c.protectedfolder);
+
+        std::wstring failure;
+        const auto [finished, asked] = run(product, c.folder, &failure);
+
+        EXPECT_FALSE(finished) << narrow(c.folder);
+        EXPECT_EQ(asked, 0) << narrow(c.folder);
+        if (sentinel) {
+            EXPECT_TRUE(sentinel->intact()) << narrow(c.folder);
+        }
+        EXPECT_EQ(failure.rfind(L"Wrenlow did not remove Orvella UT spelled: ", 0), 0u) << narrow(failure);
+        EXPECT_NE(failure.find(L"\"" + c.folder + L"\""), std::wstring::npos) << narrow(failure);
+        EXPECT_NE(failure.find(L"the uninstall can be run again"), std::wstring::npos) << narrow(failure);
+        EXPECT_NE(servicestate("WrenUTspelled"), 0u) << narrow(c.folder);
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT})
+            for (const std::string& key : product.ownkeys(root)) EXPECT_TRUE(keyexists(root, key)) << key;
+        for (const std::wstring& path : product.ownpaths()) EXPECT_TRUE(pathexists(path)) << narrow(path);
+    }
+    EXPECT_TRUE(pathexists(windows + L"\\system32"));
+    EXPECT_TRUE(pathexists(stranger));
+    RemoveDirectoryW(stranger.c_str());
+    if (!junctions || !drive)
+        GTEST_SKIP() << "the links of tests/scripts/prefixlinks.sh are missing (it runs before this test in CTest)";
+}
+
+// A service named by the records goes only when its program lies in the
+// install folder: a planted name of another program's service stays.
+TEST_F(UninstallRefusal, ServiceWhoseProgramLiesElsewhereStays) {
+    tinstallation product("svc");
+    product.services = {"WrenUTsvcown", "WrenUTsvcother"};
+    ASSERT_TRUE(createservice("WrenUTsvcown", false, product.installfolder));
+    ASSERT_TRUE(createservice("WrenUTsvcother", false));  // this test program, outside
+    product.plant();
+
+    const auto [finished, asked] = run(product, product.installfolder);
+
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(servicegone("WrenUTsvcown"));
+    EXPECT_NE(servicestate("WrenUTsvcother"), 0u) << "another program's service was deleted";
+    EXPECT_FALSE(pathexists(product.installfolder));
+    removeservice("WrenUTsvcother");
+}
+
+// "Startpath" doubles as the user's settings key below software: a value
+// that begins with a key Windows keeps there leaves that key alone.
+TEST_F(UninstallRefusal, StartMenuValueNamingAWindowsKeyLeavesIt) {
+    for (const char* first : {"Classes", "Microsoft", "Policies", "Wow6432Node", "Clients", "RegisteredApplications"}) {
+        tinstallation product("winkey");
+        product.plant();
+        const std::string value = std::string("\\") + first;
+        const std::string sentinelkey = std::string("software\\") + first + "\\WrenUT sentinel";
+        setvalue(HKEY_CURRENT_USER, sentinelkey, "Neighbour", "stays");
+        product.startmenufolder = widen(value);
+        setvalue(HKEY_LOCAL_MACHINE, product.apppathskey(), "Startpath", wren::encodewide(widen(value)));
+
+        const auto [finished, asked] = run(product, product.installfolder);
+
+        EXPECT_TRUE(finished) << first;
+        EXPECT_TRUE(valueexists(HKEY_CURRENT_USER, sentinelkey, "Neighbour")) << first;
+        EXPECT_FALSE(keyexists(HKEY_LOCAL_MACHINE, product.apppathskey())) << first;
+        deletetree(HKEY_CURRENT_USER, sentinelkey);
     }
 }
 
@@ -157,8 +279,11 @@ TEST_F(UninstallRefusal, AssociationNamingNoFileTypeKeepsTheSharedKey) {
     } cases[] = {
         {"WrenUT shared", nullptr, "WrenUT shared", false},
         {".qpkassoc\\shell", nullptr, ".qpkassoc\\shell", false},
-        {".qpkassoc", "WrenUT shared\\sub", "WrenUT shared\\sub", true},
-        {".qpkassoc", ".wrenutshared", ".wrenutshared", true},
+        // The extension no longer names the installation's class: both stay.
+        {".qpkassoc", "WrenUT shared\\sub", "WrenUT shared\\sub", false},
+        {".qpkassoc", ".wrenutshared", ".wrenutshared", false},
+        // A planted extension of Windows' own.
+        {".exe", "exefile", "exefile", false},
     };
     for (const auto& c : cases) {
         tinstallation product("assoc");
@@ -173,6 +298,16 @@ TEST_F(UninstallRefusal, AssociationNamingNoFileTypeKeepsTheSharedKey) {
         EXPECT_TRUE(valueexists(HKEY_CLASSES_ROOT, c.shared, "Neighbour")) << c.shared;
         EXPECT_EQ(keyexists(HKEY_CLASSES_ROOT, product.extension), !c.extensiongoes) << c.extension;
         EXPECT_FALSE(keyexists(HKEY_LOCAL_MACHINE, product.apppathskey())) << c.extension;
+        if (std::string(c.extension) == ".exe") {
+            // Windows' own keys stay; only the test's value goes.
+            EXPECT_TRUE(keyexists(HKEY_CLASSES_ROOT, ".exe"));
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_CLASSES_ROOT, c.shared, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+                RegDeleteValueA(key, "Neighbour");
+                RegCloseKey(key);
+            }
+            continue;
+        }
         const std::string top = std::string(c.shared).substr(0, std::string(c.shared).find('\\'));
         deletetree(HKEY_CLASSES_ROOT, top);
     }

@@ -80,6 +80,7 @@ toutcome runinstall(const tinstalljob& job, DWORD timeoutms) {
     out.offguithread = host.offguithread;
     out.message = engine->message;
     out.progress = host.progress;
+    if (out.finished) out.record = engine->record();
     if (!out.finished) engine.release();  // still running: leave it alone
     return out;
 }

@@ -55,6 +55,7 @@ struct toutcome {
     std::vector<int> progress;
     DWORD milliseconds = 0;         // from Resume to the end of Execute
     std::size_t entries = 0;        // entries openarchive kept
+    wren::tinstallengine::trecord record;  // what the engine had done
 };
 
 // Runs one installation the way the wizard starts it: create the engine

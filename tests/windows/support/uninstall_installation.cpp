@@ -9,6 +9,7 @@
 #include "cmfunit/handles.h"
 #include "cmfunit/strings.h"
 #include "mainunit/uninstall.h"
+#include "setupdata/valuerules.h"
 
 namespace uninstalltest {
 
@@ -73,7 +74,7 @@ tinstallation::tinstallation(const std::string& name)
       startmenufolder(L"\\Quenlar\\Orvella UT " + widen(name)),
       settingsfolder("Orvella UT " + name),
       extension(".qpk" + name),
-      classname("Orvella.QPK" + name),
+      classname(wren::associationclass),
       sandbox(shellfolder(CSIDL_COMMON_APPDATA) + L"\\wrenut " + widen(name)),
       desktoplink(sandbox + L"\\Desktop\\Orvella UT " + widen(name) + L".lnk") {}
 
@@ -178,10 +179,17 @@ void tinstallation::expectneighbours() const {
     for (const std::wstring& path : neighbourpaths()) EXPECT_TRUE(pathexists(path)) << path;
 }
 
-bool createservice(const std::string& name, bool start) {
+bool createservice(const std::string& name, bool start, const std::wstring& folder) {
     wren::townedservice manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!manager) return false;
-    const std::wstring command = L"\"" + ownprogram() + L"\" " + serviceswitch + L" " + widen(name);
+    std::wstring program = ownprogram();
+    if (!folder.empty()) {
+        createfolders(folder);
+        const std::wstring copy = folder + L"\\service-" + widen(name) + L".exe";
+        if (!CopyFileW(program.c_str(), copy.c_str(), FALSE)) return false;
+        program = copy;
+    }
+    const std::wstring command = L"\"" + program + L"\" " + serviceswitch + L" " + widen(name);
     wren::townedservice service(CreateServiceW(manager.get(), widen(name).c_str(), widen(name).c_str(),
                                                SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
                                                SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr,

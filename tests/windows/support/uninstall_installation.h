@@ -56,8 +56,10 @@ struct tinstallation {
 };
 
 // A service of this test program, registered and optionally started; the
-// program serves as the service when the manager starts it.
-bool createservice(const std::string& name, bool start);
+// program serves as the service when the manager starts it. With a folder,
+// a copy of the program in that folder is the service's program (the
+// uninstall removes only services whose program lies in the install folder).
+bool createservice(const std::string& name, bool start, const std::wstring& folder = L"");
 // 0 when the service does not open, otherwise its state.
 DWORD servicestate(const std::string& name);
 // True when the service is gone or goes within the given time.

@@ -48,6 +48,13 @@ void ttestform::processmessages() {
     }
 }
 
+bool ttestform::beginremoval() {
+    removalbegun = !cancelbeforeremoval;
+    return removalbegun;
+}
+
+void ttestform::showfailure(const std::wstring& message) { failure = message; }
+
 void ttestform::showuninstallfinish() { finishshown = true; }
 
 tproductwindow::tproductwindow(const std::wstring& title) {
@@ -172,6 +179,18 @@ void deletetree(HKEY root, const std::string& key) {
 }
 
 bool pathexists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool samefolder(const std::wstring& a, const std::wstring& b) {
+    auto identity = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+        wren::townedfile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return file && GetFileInformationByHandle(file.get(), &info);
+    };
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return identity(a, x) && identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+}
 
 void createfolders(const std::wstring& folder) { SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr); }
 

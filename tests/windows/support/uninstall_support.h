@@ -24,11 +24,17 @@ public:
     HWND window() override { return window_; }
     void showinstallingpage(const std::wstring& title, const std::wstring& label) override;
     void processmessages() override;
+    bool beginremoval() override;
+    void showfailure(const std::wstring& message) override;
     void showuninstallfinish() override;
 
     std::wstring title;
     std::wstring label;
     bool finishshown = false;
+    // Set by a test: the user cancelled during the message pass.
+    bool cancelbeforeremoval = false;
+    bool removalbegun = false;
+    std::wstring failure;  // the message of showfailure, when it came
 
 private:
     HWND window_ = nullptr;
@@ -83,6 +89,10 @@ bool valueexists(HKEY root, const std::string& key, const std::string& name);
 void deletetree(HKEY root, const std::string& key);
 
 bool pathexists(const std::wstring& path);
+
+// True when both paths open the same folder (or file): the same volume
+// serial number and file index.
+bool samefolder(const std::wstring& a, const std::wstring& b);
 // Creates the folders of path's parent and a small file at path.
 void writefile(const std::wstring& path);
 void createfolders(const std::wstring& folder);
