@@ -70,12 +70,14 @@ bool writesetupfile(const tsetupimage& image, std::FILE* out, const std::string&
     if (!putbytes(out, &header, sizeof header)) return writefailed();
 
     tchunkwriter chunks(out, archiveoffset, image.options);
+    // Every entry is made in place: the chunk writer fills the last fields of
+    // each when its chunks are written, so none may move (reserved).
     std::vector<tfileentry> directory;
     directory.reserve(image.entries.size());
     const std::uint64_t total = totalinput(image);
     std::uint64_t done = 0;
     for (const auto& e : image.entries) {
-        tfileentry entry;
+        tfileentry& entry = directory.emplace_back();
         std::memset(&entry, 0, sizeof entry);
         setarraytext(entry.filename, e.filename);
         setarraytext(entry.relfolder, e.relfolder);
@@ -92,7 +94,10 @@ bool writesetupfile(const tsetupimage& image, std::FILE* out, const std::string&
             if (!readfailed) error = name + ": cannot write: " + error;
             return false;
         }
-        directory.push_back(entry);
+    }
+    if (!chunks.finish(error)) {
+        error = name + ": cannot write: " + error;
+        return false;
     }
 
     for (const auto& entry : directory)

@@ -29,6 +29,8 @@ struct tpackoptions {
     std::string key;                   // non-empty: encipher every payload with this key
     std::u16string title;              // archive title, not read by the installer
     double created = 0;                // days since 1899-12-30
+    unsigned jobs = 1;                 // compressing threads; 1: the caller's thread alone.
+                                       // The output is the same for any number.
 };
 
 struct tsetupimage {

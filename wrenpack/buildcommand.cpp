@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "packer/compresspool.h"
 #include "packer/textcodec.h"
 #include "wrenpack/commands.h"
 #include "wrenpack/description.h"
@@ -82,6 +83,7 @@ int runbuild(const tbuildoptions& options) {
 
     d.image.options.key = options.key;
     if (options.nocompress) d.image.options.compress = false;
+    d.image.options.jobs = options.jobs ? options.jobs : defaultjobs();
     d.image.options.created = buildtime();
     // A reproducible build also needs file times that do not depend on when
     // the sources were checked out: none later than the build time.

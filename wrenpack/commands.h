@@ -18,6 +18,7 @@ struct tbuildoptions {
     std::string output;
     std::string key;
     bool nocompress = false;
+    unsigned jobs = 0;   // compressing threads; 0: one per core
 };
 int runbuild(const tbuildoptions& options);
 
