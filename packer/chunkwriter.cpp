@@ -38,6 +38,7 @@ public:
     std::uint64_t size() const { return size_; }
 
     bool read(std::uint8_t* buffer, std::size_t n, std::string& error) {
+        if (n == 0) return true;   // an empty file: its data may have no address
         if (source_.sourcepath.empty()) {
             std::memcpy(buffer, source_.data.data() + position_, n);
         } else if (std::fread(buffer, 1, n, file_.get()) != n) {
