@@ -9,8 +9,8 @@ Two products are made in DIR (once; they are kept for later runs):
 - "large": N MB (default 200), four fifths random bytes in 40 MB files that
   do not compress, one fifth text files from /usr/share (sorted path order,
   each at most 1 MiB);
-- "small": N small text files (default 10,000, each at most 16 KiB) in
-  folders of 500.
+- "small": N small text files (default 10,000, each at most 16 KiB) from
+  /usr/share and /usr/include, in folders of 500.
 
 Each product is built with --jobs 1 and with --jobs N (default: one per
 core); the two setup files must be identical (their SHA-256 is printed). The
@@ -34,8 +34,9 @@ TEXT_EXTENSIONS = (".txt", ".xml", ".html", ".pm", ".py", ".js", ".css", ".h", "
 
 
 def textfiles(limit):
-    """Text files under /usr/share in sorted path order, each at most limit bytes."""
-    for folder, dirs, files in os.walk("/usr/share"):
+    """Text files under /usr/share, then /usr/include, in sorted path order,
+    each at most limit bytes."""
+    for folder, dirs, files in (w for top in ("/usr/share", "/usr/include") for w in os.walk(top)):
         dirs.sort()
         for name in sorted(files):
             path = os.path.join(folder, name)
