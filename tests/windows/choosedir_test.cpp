@@ -486,6 +486,9 @@ TEST_F(ChooseDir, RenamesANodeInPlace) {
         PostMessageW(tree, WM_KEYDOWN, VK_F2, 1);
         HWND edit = nullptr;
         waitfor([&] { return (edit = reinterpret_cast<HWND>(SendMessageW(tree, TVM_GETEDITCONTROL, 0, 0))) != nullptr; });
+        // The edit control exists before the tree has put the shell's name
+        // for editing into it: type only once it has, as a person would.
+        if (edit) waitfor([&] { return wren::windowtext(edit) == L"before"; });
         if (edit) {
             SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"after"));
             SendMessageW(tree, TVM_ENDEDITLABELNOW, FALSE, 0);
