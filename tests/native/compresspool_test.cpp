@@ -56,4 +56,23 @@ TEST(CompressPool, AJobsExceptionIsThrownWhenItIsTakenBack) {
     }
 }
 
+// With two threads, two jobs run at the same time: each waits until the
+// other has started (a job run alone would wait in vain until the deadline).
+TEST(CompressPool, RunsJobsOnSeveralThreadsAtOnce) {
+    wren::tcompresspool pool(2, 4);
+    std::atomic<int> started{0};
+    std::atomic<int> metother{0};
+    auto job = [&] {
+        ++started;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (started < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        if (started == 2) ++metother;
+    };
+    pool.submit(job);
+    pool.submit(job);
+    pool.takeoldest();
+    pool.takeoldest();
+    EXPECT_EQ(metother, 2);
+}
+
 }  // namespace
