@@ -4,6 +4,8 @@
 
 #include "cmfunit/failure.h"
 #include "cmfunit/handles.h"
+#include "cmfunit/log.h"
+#include "cmfunit/strings.h"
 
 namespace wren {
 namespace {
@@ -87,7 +89,18 @@ std::string readhklm(const std::string& key, const std::string& name, const std:
 void deletekeytree(HKEY root, const std::string& key) {
     // An empty key would name the root itself: never remove a whole root.
     if (key.empty() || key.find_first_not_of('\\') == std::string::npos) return;
+    const tfailure before = lastfailure();
+    clearlastfailure();
     removekey(root, key);
+    const tfailure after = lastfailure();
+    const std::wstring shown = std::wstring(rootname(root)) + L"\\" + fromansi(key);
+    if (after.code == 0) {
+        logevent(L"Registry key deleted: " + shown);
+        // A success leaves the record as it was.
+        if (before.call != tcall::none) failedcall(before.call, before.code);
+    } else if (after.code != ERROR_FILE_NOT_FOUND) {
+        logfailure(L"Registry key not deleted: " + shown);
+    }
 }
 
 }  // namespace wren

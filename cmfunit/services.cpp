@@ -4,6 +4,7 @@
 
 #include "cmfunit/failure.h"
 #include "cmfunit/handles.h"
+#include "cmfunit/log.h"
 #include "cmfunit/strings.h"
 
 namespace wren {
@@ -23,6 +24,16 @@ bool openservice(townedservice& manager, townedservice& service, const std::stri
     return service || failedcall(tcall::openservice);
 }
 
+// Writes what became of the service to the log and passes ok on.
+bool logged(bool ok, const wchar_t* action, const std::string& name, const std::wstring& detail = {}) {
+    const std::wstring text = std::wstring(action) + L": " + fromansi(name) + detail;
+    if (ok)
+        logevent(L"Service " + text);
+    else
+        logfailure(L"Service not " + text);
+    return ok;
+}
+
 }  // namespace
 
 bool servicerunning(const std::string& name) {
@@ -36,35 +47,40 @@ bool servicerunning(const std::string& name) {
 
 bool servicestart(const std::string& name) {
     townedservice manager, service;
-    return openservice(manager, service, name, managerall, SERVICE_START) &&
-           checkcall(StartServiceA(service.get(), 0, nullptr), tcall::startservice);
+    return logged(openservice(manager, service, name, managerall, SERVICE_START) &&
+                      checkcall(StartServiceA(service.get(), 0, nullptr), tcall::startservice),
+                  L"started", name);
 }
 
 bool servicestop(const std::string& name) {
     townedservice manager, service;
     SERVICE_STATUS status{};
-    return openservice(manager, service, name, managerall, SERVICE_STOP) &&
-           checkcall(ControlService(service.get(), SERVICE_CONTROL_STOP, &status), tcall::controlservice);
+    return logged(openservice(manager, service, name, managerall, SERVICE_STOP) &&
+                      checkcall(ControlService(service.get(), SERVICE_CONTROL_STOP, &status), tcall::controlservice),
+                  L"stopped", name);
 }
 
 bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
                    const std::wstring& password) {
-    townedservice manager(OpenSCManagerW(nullptr, nullptr, managerall));
-    if (!manager) return failedcall(tcall::openscmanager);
-    const std::wstring widename = fromansi(name);
+    // The log names the program and the account, never the password.
     const std::wstring wideaccount = fromansi(account);
+    const std::wstring detail = L" (" + program + L", account " + (account.empty() ? L"LocalSystem" : wideaccount) + L")";
+    townedservice manager(OpenSCManagerW(nullptr, nullptr, managerall));
+    if (!manager) return logged(failedcall(tcall::openscmanager), L"created", name, detail);
+    const std::wstring widename = fromansi(name);
     // No account name means the local system account.
     const wchar_t* startname = wideaccount.empty() ? nullptr : wideaccount.c_str();
     townedservice service(CreateServiceW(manager.get(), widename.c_str(), widename.c_str(), SERVICE_ALL_ACCESS,
                                          SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                          program.c_str(), nullptr, nullptr, nullptr, startname, password.c_str()));
-    return service || failedcall(tcall::createservice);
+    return logged(service || failedcall(tcall::createservice), L"created", name, detail);
 }
 
 bool servicedelete(const std::string& name) {
     townedservice manager, service;
-    return openservice(manager, service, name, managerall, SERVICE_ALL_ACCESS) &&
-           checkcall(DeleteService(service.get()), tcall::deleteservice);
+    return logged(openservice(manager, service, name, managerall, SERVICE_ALL_ACCESS) &&
+                      checkcall(DeleteService(service.get()), tcall::deleteservice),
+                  L"deleted", name);
 }
 
 }  // namespace wren

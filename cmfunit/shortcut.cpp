@@ -8,6 +8,7 @@
 #include "cmfunit/cmdline.h"
 #include "cmfunit/failure.h"
 #include "cmfunit/handles.h"
+#include "cmfunit/log.h"
 #include "cmfunit/strings.h"
 
 namespace wren {
@@ -41,9 +42,12 @@ void createshortcut(const std::wstring& target, const std::wstring& arguments, c
                           ? makelink<IShellLinkW>(IID_IShellLinkW, target, arguments, description, workingfolder, file)
                           : makelink<IShellLinkA>(IID_IShellLinkA, toansi(target), toansi(arguments),
                                                   toansi(description), toansi(workingfolder), file);
-    if (!made) return;
-    const HRESULT result = file->Save(linkfile.c_str(), TRUE);
-    if (FAILED(result)) failedcall(tcall::persistfilesave, result);
+    const HRESULT result = made ? file->Save(linkfile.c_str(), TRUE) : E_FAIL;
+    if (made && FAILED(result)) failedcall(tcall::persistfilesave, result);
+    if (SUCCEEDED(result))
+        logevent(L"Shortcut created: " + linkfile + L" -> " + target + (arguments.empty() ? L"" : L" " + arguments));
+    else
+        logfailure(L"Shortcut not created: " + linkfile);
 }
 
 }  // namespace wren

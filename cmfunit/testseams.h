@@ -12,6 +12,10 @@ struct ttestseams {
     bool atleast52 = true;
     // Every fixed wait (Sleep) is multiplied by this; tests shorten them.
     double waitscale = 1.0;
+    // When set, called with every service-account password the installer
+    // makes, so that a test can look for it where it must never be (the
+    // log).
+    void (*passwordmade)(const char* password) = nullptr;
 };
 
 extern ttestseams testseams;

@@ -1,9 +1,12 @@
 #include "installengine/installengine.h"
 
 #include "cmfunit/cmdline.h"
+#include "cmfunit/failure.h"
 #include "cmfunit/filesource.h"
 #include "cmfunit/files.h"
 #include "cmfunit/folders.h"
+#include "cmfunit/log.h"
+#include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
 #include "installengine/product.h"
@@ -22,6 +25,14 @@ void passover(F step) {
         step();
     } catch (...) {
     }
+}
+
+// passover, between the log's lines for the step's start and end.
+template <typename F>
+void logstep(const wchar_t* name, F step) {
+    logevent(std::wstring(L"Step started: ") + name);
+    passover(step);
+    logevent(std::wstring(L"Step ended: ") + name);
 }
 
 }  // namespace
@@ -61,20 +72,27 @@ void tinstallengine::reportprogress(std::int32_t percent) {
 void tinstallengine::Execute() {
     overwrite = true;
     failed = false;
-    passover([this] {
+    logstep(L"closing a running copy of the product", [this] {
         if (closerunningproduct(config().productname.str())) fixedwait(3000);
     });
-    if (osatleast50()) passover([this] { removepreviousservices(config()); });
+    if (osatleast50()) logstep(L"removing the services of a previous installation", [this] {
+        removepreviousservices(config());
+    });
 
+    logevent(L"Step started: extracting the files");
     extractall();
+    logevent(failed ? L"Step failed: extracting the files" : L"Step ended: extracting the files");
     if (!failed) {
-        if (Terminated()) return;  // cancelled: nothing is registered, no result
+        if (Terminated()) {  // cancelled: nothing is registered, no result
+            logevent(L"Installation cancelled: nothing was registered");
+            return;
+        }
         fixedwait(100);
         reportprogress(90);
-        passover([this] { writeuninstallercopy(); });
+        logstep(L"writing the uninstaller copy", [this] { writeuninstallercopy(); });
         reportprogress(95);
-        passover([this] { writeregistryrecords(); });
-        passover([this] { createshortcuts(); });
+        logstep(L"writing the registry records", [this] { writeregistryrecords(); });
+        logstep(L"creating the shortcuts", [this] { createshortcuts(); });
         fixedwait(200);
         reportprogress(100);
         fixedwait(40);
@@ -94,21 +112,41 @@ void tinstallengine::extractall() {
         }
         for (std::size_t i = 0; i < entries.size(); ++i) {
             pausepoint();
+            clearlastfailure();
             if (!extractentry(i)) {
+                logentryfailure(i);
                 failed = true;
                 return;
             }
+            logevent(L"File written: " + outputpath + L" (" + fromansi(inttotext(outputwritten)) + L" bytes)");
             if (Terminated()) return;
         }
     } catch (...) {
         message = L"Not enough memory to install";
+        logevent(message);
         failed = true;
     }
 }
 
+void tinstallengine::logentryfailure(std::size_t index) {
+    if (!logging()) return;
+    const tfileentry& e = entries[index];
+    const std::u16string folder = arraytext(e.relfolder), name = arraytext(e.filename);
+    const std::wstring path = removebackslash(destfolder) + std::wstring(folder.begin(), folder.end()) + L"\\" +
+                              std::wstring(name.begin(), name.end());
+    logfailure(L"File not written: " + path + L": " + message);
+}
+
+std::int64_t tinstallengine::installedbytes() const {
+    std::int64_t total = 0;
+    for (const tfileentry& e : entries) total += e.originalsize;
+    return total;
+}
+
 void tinstallengine::writeuninstallercopy() {
-    if (fileseek(archivefile, 0) &&
-        createwrite(copyfile, addbackslash(getwindowsfolder()) + fromansi(uninstallername))) {
+    const std::wstring path = addbackslash(getwindowsfolder()) + fromansi(uninstallername);
+    clearlastfailure();
+    if (fileseek(archivefile, 0) && createwrite(copyfile, path)) {
         std::int64_t remaining = config().archiveoffset;
         while (remaining > 0) {
             std::uint32_t count = remaining < 65536 ? static_cast<std::uint32_t>(remaining) : 65536u;
@@ -117,6 +155,10 @@ void tinstallengine::writeuninstallercopy() {
             filewrite(copyfile, buffer1, count);
             remaining -= count;
         }
+        logevent(L"File written: " + path + L" (" + fromansi(inttotext(config().archiveoffset - remaining)) +
+                 L" bytes)");
+    } else {
+        logfailure(L"File not written: " + path);
     }
     fileclose(copyfile);
     fileclose(archivefile);

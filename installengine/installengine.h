@@ -56,6 +56,8 @@ public:
     // archive (the installer holds no key, so it never sets one).
     std::size_t entrycount() const { return entries.size(); }
     const std::wstring& fileinprogress() const { return outputpath; }
+    // Bytes of the files of the chosen product, once extracted.
+    std::int64_t installedbytes() const;
     void setcipher(const tcipherstate* state) { cipher = state; }
 
 protected:
@@ -68,6 +70,7 @@ private:
 
     // The steps of Execute, in order.
     void extractall();
+    void logentryfailure(std::size_t index);
     void writeuninstallercopy();
     void writeregistryrecords();
     void createshortcuts();

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "cmfunit/folders.h"
+#include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "installengine/installengine.h"
 #include "installengine/product.h"
@@ -24,11 +25,42 @@ void writeapppaths(tregwriter& registry, const tinstallengine& engine) {
     registry.writestring(key, "AppData", c.settingsfolder.str());
 }
 
+namespace {
+
+// Today as the list of installed programs stores it: "20240501".
+std::string today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const std::uint32_t date = now.wYear * 10000u + now.wMonth * 100u + now.wDay;
+    return inttotext(date);
+}
+
+}  // namespace
+
 void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
+    const tsetupconfig& c = engine.config();
     const std::string key = uninstallkey(engine.productname);
+    const std::string uninstaller = toansi(addbackslash(getwindowsfolder())) + uninstallername;
     registry.writestring(key, "DisplayName", engine.productname);
-    registry.writestring(key, "UninstallString", toansi(addbackslash(getwindowsfolder())) + uninstallername +
-                                                     " -ui " + engine.exename);
+    registry.writestring(key, "UninstallString", uninstaller + " -ui " + engine.exename);
+
+    // The rest of what the list of installed programs shows, and the command
+    // a software-distribution system runs (the program quoted when it holds
+    // a blank, so that it stays one argument).
+    const bool blank = engine.exename.find(' ') != std::string::npos;
+    const std::string program = blank ? "\"" + engine.exename + "\"" : engine.exename;
+    registry.writestring(key, "QuietUninstallString", uninstaller + " -ui " + program + " /S");
+    if (c.version.length != 0) registry.writestring(key, "DisplayVersion", c.version.str());
+    registry.writestring(key, "DisplayIcon", toansi(addbackslash(engine.destfolder)) + engine.exename);
+    registry.writestring(key, "InstallLocation", toansi(engine.destfolder));
+    registry.writestring(key, "InstallDate", today());
+    const std::int64_t kilobytes = (engine.installedbytes() + 1023) / 1024;
+    registry.writedword(key, "EstimatedSize", static_cast<std::uint32_t>(kilobytes < 0xFFFFFFFF ? kilobytes : 0xFFFFFFFF));
+    registry.writedword(key, "NoModify", 1);
+    registry.writedword(key, "NoRepair", 1);
+    if (c.publisher.length != 0) registry.writestring(key, "Publisher", c.publisher.str());
+    if (c.aboutlink.length != 0) registry.writestring(key, "URLInfoAbout", c.aboutlink.str());
+    if (c.helplink.length != 0) registry.writestring(key, "HelpLink", c.helplink.str());
 }
 
 void registerassociation(const tinstallengine& engine) {

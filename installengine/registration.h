@@ -15,7 +15,11 @@ class tinstallengine;
 // "Startpath", "Desktop", "AppData".
 void writeapppaths(tregwriter& registry, const tinstallengine& engine);
 
-// The uninstall entry: "DisplayName" and "UninstallString".
+// The uninstall entry: "DisplayName" and "UninstallString", then
+// "QuietUninstallString", "DisplayVersion", "DisplayIcon",
+// "InstallLocation", "InstallDate", "EstimatedSize", "NoModify",
+// "NoRepair", and "Publisher", "URLInfoAbout", "HelpLink" when the record
+// holds them.
 void writeuninstallentry(tregwriter& registry, const tinstallengine& engine);
 
 // The file association of config().assocext with its program (the main

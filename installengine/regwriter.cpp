@@ -2,20 +2,43 @@
 
 #include "cmfunit/failure.h"
 #include "cmfunit/handles.h"
+#include "cmfunit/log.h"
+#include "cmfunit/shell.h"
+#include "cmfunit/strings.h"
 
 namespace wren {
 
-bool tregwriter::writestring(const std::string& key, const char* name, const std::string& value) {
+bool tregwriter::writevalue(const std::string& key, const char* name, DWORD type, const void* data, DWORD size,
+                           const std::string& shown) {
     townedkey handle;
     LONG status = RegCreateKeyExA(root_, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                                   handle.receive(), nullptr);
+    bool written = false;
     if (status != ERROR_SUCCESS) {
         handle.detach();  // a refused open leaves nothing to close
-        return failedcall(tcall::regcreatekeyex, status);
+        failedcall(tcall::regcreatekeyex, status);
+    } else {
+        status = RegSetValueExA(handle.get(), *name ? name : nullptr, 0, type, static_cast<const BYTE*>(data), size);
+        written = status == ERROR_SUCCESS || failedcall(tcall::regsetvalueex, status);
     }
-    status = RegSetValueExA(handle.get(), *name ? name : nullptr, 0, REG_SZ,
-                            reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
-    return status == ERROR_SUCCESS || failedcall(tcall::regsetvalueex, status);
+    if (logging()) {
+        const std::wstring value = std::wstring(rootname(root_)) + L"\\" + fromansi(key) + L"\\" +
+                                   (*name ? fromansi(name) : std::wstring(L"(default)"));
+        if (written)
+            logevent(L"Registry value written: " + value + L" = " + fromansi(shown));
+        else
+            logfailure(L"Registry value not written: " + value);
+    }
+    return written;
+}
+
+bool tregwriter::writestring(const std::string& key, const char* name, const std::string& value) {
+    return writevalue(key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1), value);
+}
+
+bool tregwriter::writedword(const std::string& key, const char* name, std::uint32_t value) {
+    const DWORD data = value;
+    return writevalue(key, name, REG_DWORD, &data, sizeof data, inttotext(value));
 }
 
 }  // namespace wren

@@ -8,6 +8,7 @@
 
 #include "cmfunit/failure.h"
 #include "cmfunit/handles.h"
+#include "cmfunit/log.h"
 #include "cmfunit/optional.h"
 #include "cmfunit/strings.h"
 #include "installengine/product.h"
@@ -107,19 +108,37 @@ bool createserviceaccount(const std::string& user, const std::string& password) 
         // The password is new with every installation: the existing account
         // must take it, or the service could not log on (a refusal is then
         // the failure on record).
-        setaccountpassword(name, secret);
+        if (setaccountpassword(name, secret))
+            logevent(L"Account exists, its password was renewed: " + name);
+        else
+            logfailure(L"Account exists, its password could not be renewed: " + name);
         wipewide(secret);
         return false;
     }
     wipewide(secret);
-    if (status != 0) return failedcall(tcall::netuseradd, status);
+    if (status != 0) {
+        failedcall(tcall::netuseradd, status);
+        logfailure(L"Account not created: " + name);
+        return false;
+    }
+    logevent(L"Account created: " + name);
 
     LOCALGROUP_MEMBERS_INFO_3 member{};
     member.lgrmi3_domainandname = &name[0];
     status = optionalfunctions.NetLocalGroupAddMembers(nullptr, L"Administrators", 3,
                                                        reinterpret_cast<LPBYTE>(&member), 1);
-    if (status != 0) return failedcall(tcall::netlocalgroupaddmembers, status);
-    return grantlogonrights(user);
+    if (status != 0) {
+        failedcall(tcall::netlocalgroupaddmembers, status);
+        logfailure(L"Account not added to the group Administrators: " + name);
+        return false;
+    }
+    logevent(L"Account added to the group Administrators: " + name);
+    if (grantlogonrights(user)) {
+        logevent(L"Account rights granted: " + name);
+        return true;
+    }
+    logfailure(L"Account rights not granted: " + name);
+    return false;
 }
 
 bool grantlogonrights(const std::string& user) {

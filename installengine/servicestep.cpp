@@ -1,6 +1,7 @@
 #include "installengine/servicestep.h"
 
 #include "cmfunit/cmdline.h"
+#include "cmfunit/log.h"
 #include "cmfunit/registry.h"
 #include "cmfunit/services.h"
 #include "cmfunit/shell.h"
@@ -32,7 +33,10 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
 
         bool created = false;
         if (name == accountservicename && osatleast52() && exename.compare(0, 7, serviceaccountname) == 0) {
-            if (password.empty()) password = makeaccountpassword();
+            if (password.empty()) {
+                password = makeaccountpassword();
+                if (testseams.passwordmade && !password.empty()) testseams.passwordmade(password.c_str());
+            }
             // Without a random source there is no password to give the
             // account, and no service may run under a guessable one.
             if (!password.empty()) {
@@ -40,6 +44,9 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
                 std::wstring secret = fromansi(password);
                 created = servicecreate(name, program, std::string(".\\") + serviceaccountname, secret);
                 if (!secret.empty()) SecureZeroMemory(&secret[0], secret.size() * sizeof(wchar_t));
+            } else {
+                logfailure(L"No password could be made for the service account; service not created: " +
+                           fromansi(name));
             }
         } else {
             created = servicecreate(name, program, "LocalSystem", L"");

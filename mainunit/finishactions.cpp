@@ -11,6 +11,7 @@
 using namespace wren;
 
 void Triform::finishClick() {
+    finished = true;
     if (!uninstallmode) {
         std::wstring folder = addbackslash(installpath.text());
         if (launch.checked()) shellrunquoted(folder + fromansi(config.exename.str()), L"");

@@ -37,6 +37,7 @@ void Triform::startinstall() {
     engine->exename = config.exename.str();
     if (!engine->openarchive()) {
         // Without a directory there is nothing the engine could install.
+        archivefailed = true;
         showerror(handle(), L"Problem accessing setup data. (" + engine->message + L")");
         close();
         return;

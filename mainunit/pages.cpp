@@ -97,7 +97,8 @@ void Triform::leavewelcomepage() {
     const tsetupconfig& product = chosenproduct();
     std::wstring name = fieldtext(product.productname);
     installpathlabel.settext(L"Install " + name + L" to:");
-    installpath.settext(removebackslash(installfolder) + arraywide(product.defaultfolder));
+    installpath.settext(options.destination ? removebackslash(*options.destination)
+                                            : removebackslash(installfolder) + arraywide(product.defaultfolder));
     clicknext2.settext(L"Click 'Next' to begin installing " + name + L".");
     installinglabel.settext(L"Installing " + name + L"...");
     finishlabel.settext(name + L" was successfully installed on your computer.");

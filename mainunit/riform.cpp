@@ -3,10 +3,9 @@
 
 #include "cmfunit/cmdline.h"
 #include "cmfunit/folders.h"
-#include "cmfunit/registry.h"
 #include "cmfunit/strings.h"
 #include "installengine/installengine.h"
-#include "installengine/product.h"
+#include "mainunit/installedproduct.h"
 #include "mainunit/loadsetupdata.h"
 #include "winkit/dialogs.h"
 
@@ -45,14 +44,7 @@ void Triform::FormCreate() {
 // Uninstall mode: the settings come from the App Paths values that the
 // installation wrote for the program named by argument 2.
 bool Triform::startupuninstall() {
-    config.exename.assign(toansi(getparam(2)));
-    const std::string key = apppathskey(config.exename.str());
-    config.productname.assign(readhklm(key, "Displayname", ""));
-    installfolder = decodewide(readhklm(key, "Path", ""));
-    std::wstring startpath = decodewide(readhklm(key, "Startpath", ""));
-    widetoarray(config.startmenufolder, startpath);
-    config.settingsfolder.assign(readhklm(key, "AppData", ""));
-    if (!installfolder.empty() && config.productname.length != 0) return true;
+    if (readinstalledproduct(getparam(2), config, installfolder)) return true;
     starterror(L"Could not find uninstall information for this program.");
     return false;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "installengine/installform.h"
+#include "mainunit/options.h"
 #include "mainunit/uninstall.h"
 #include "setupdata/records.h"
 #include "winkit/forms.h"
@@ -38,6 +39,8 @@ public:
     void changeClick();
     // The engine's result has been stored in installfailed.
     void installcomplete();
+    // The run's exit code (exitcodes.h), once the message loop has ended.
+    int exitcode() const;
 
     // State shared with the engine, the uninstall procedure and the chooser.
     bool uninstallmode = false;
@@ -50,6 +53,9 @@ public:
     // Made when the installation starts; kept to the end of the program,
     // when the program entry frees it after its thread has ended.
     std::unique_ptr<wren::tinstallengine> engine;
+    // The command line's options (/D=, /BUNDLE, /PURGE, /LOG), set before
+    // the form is shown.
+    wren::toptions options;
 
     // Controls, named as on the form.
     wren::tpanel mainback;
@@ -94,6 +100,7 @@ public:
     void showinstallingpage(const std::wstring& title, const std::wstring& label) override;
     void processmessages() override;
     void showuninstallfinish() override;
+    bool confirmsettingsdeletion(const std::wstring& question) override;
 
 protected:
     void onshow() override { FormShow(); }
@@ -133,6 +140,10 @@ private:
     bool completionpending = false;
     bool cancelled = false;
     bool uninstallrunning = false;
+    // For the exit code.
+    bool archivefailed = false;    // the setup file's archive could not be read
+    bool uninstallfailed = false;  // the removal stopped early
+    bool finished = false;         // Finish was clicked
 };
 
 // The wizard instance, created by the program entry.

@@ -6,6 +6,7 @@
 #include "cmfunit/failure.h"
 #include "cmfunit/files.h"
 #include "cmfunit/folders.h"
+#include "cmfunit/log.h"
 #include "cmfunit/optional.h"
 #include "cmfunit/registry.h"
 #include "cmfunit/services.h"
@@ -45,21 +46,37 @@ tinputs readinputs(const tsetupconfig& config, const std::wstring& installfolder
 // One shell file operation that deletes source (a single path) with its
 // whole tree, silently and without the Recycle Bin; the shell's result.
 template <typename TOperation, typename TText>
-int deletetree(HWND owner, TText source, int(WINAPI* operate)(TOperation*)) {
+int deletetree(HWND owner, TText source, int(WINAPI* operate)(TOperation*), bool silent) {
     source.push_back(0);  // the list ends with an empty entry
     TOperation operation = {};
     operation.hwnd = owner;
     operation.wFunc = FO_DELETE;
     operation.pFrom = source.c_str();
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | (silent ? FOF_NOERRORUI : 0);
     return operate(&operation);
 }
 
 // True when the shell reports success.
-bool deletefoldertree(HWND owner, const std::wstring& path) {
-    const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW)
-                                     : deletetree(owner, toansi(path), SHFileOperationA);
-    return result == 0 || failedcall(tcall::shfileoperation, static_cast<std::uint32_t>(result));
+bool deletefoldertree(tuninstallform& form, const std::wstring& path) {
+    const HWND owner = form.window();
+    const bool silent = form.silent();
+    const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW, silent)
+                                     : deletetree(owner, toansi(path), SHFileOperationA, silent);
+    if (result == 0) {
+        logevent(L"Folder deleted: " + path);
+        return true;
+    }
+    failedcall(tcall::shfileoperation, static_cast<std::uint32_t>(result));
+    logfailure(L"Folder not deleted: " + path);
+    return false;
+}
+
+void deletefile(const std::wstring& path) {
+    clearlastfailure();
+    if (removefile(path))
+        logevent(L"File deleted: " + path);
+    else if (lastfailure().code != ERROR_FILE_NOT_FOUND)
+        logfailure(L"File not deleted: " + path);
 }
 
 std::string readproductvalue(const tinputs& inputs, const char* name) {
@@ -74,34 +91,42 @@ void removeservices(const tinputs& inputs) {
         servicedelete(name);
         if (name == accountservicename && optionalfunctions.NetUserDel) {
             const DWORD status = optionalfunctions.NetUserDel(nullptr, serviceaccountwidename);
-            if (status != 0) failedcall(tcall::netuserdel, status);
+            if (status == 0) {
+                logevent(std::wstring(L"Account deleted: ") + serviceaccountwidename);
+            } else {
+                failedcall(tcall::netuserdel, status);
+                logfailure(std::wstring(L"Account not deleted: ") + serviceaccountwidename);
+            }
         }
     }
 }
 
-void removestartmenugroup(HWND owner, const tinputs& inputs, const tprotectedfolders& protect) {
+void removestartmenugroup(tuninstallform& form, const tinputs& inputs, const tprotectedfolders& protect) {
     if (inputs.startmenufolder.empty() || !startpathsafe(inputs.startmenufolder)) return;
     const std::wstring programs = addbackslash(getprogramsfolder());
     const std::wstring group = programs + removebackslash(inputs.startmenufolder);
     if (!foldersafe(longfolderpath(group), protect)) return;
-    deletefoldertree(owner, group);
+    deletefoldertree(form, group);
     removedir(programs + brandfolder);
 }
 
-void removesettingsfolder(HWND owner, const tinputs& inputs, const tprotectedfolders& protect) {
+void removesettingsfolder(tuninstallform& form, const tinputs& inputs, const tprotectedfolders& protect) {
     if (inputs.settingsfolder.empty() || !settingsnamesafe(inputs.settingsfolder)) return;
     const std::wstring folder = addbackslash(getappdatafolder()) + fromansi(inputs.settingsfolder);
     if (!direxists(folder) || !foldersafe(longfolderpath(folder), protect)) return;
-    if (askconfirm(owner, settingsquestion)) deletefoldertree(owner, folder);
+    if (form.confirmsettingsdeletion(settingsquestion))
+        deletefoldertree(form, folder);
+    else
+        logevent(L"Settings folder kept: " + folder);
 }
 
 void removeshortcuts(const tinputs& inputs) {
     const std::string desktop = readproductvalue(inputs, "desktop");
     if (!desktop.empty()) {
         const std::wstring link = uptozero(decodewide(desktop));
-        if (shortcutpathsafe(link)) removefile(link);
+        if (shortcutpathsafe(link)) deletefile(link);
     }
-    removefile(addbackslash(getstartmenufolder()) + cleanfilename(fromansi(inputs.productname)) + L".lnk");
+    deletefile(addbackslash(getstartmenufolder()) + cleanfilename(fromansi(inputs.productname)) + L".lnk");
 }
 
 void removeassociation(const tinputs& inputs) {
@@ -126,9 +151,10 @@ void removekeys(const tinputs& inputs) {
 
 }  // namespace
 
+bool tuninstallform::confirmsettingsdeletion(const std::wstring& question) { return askconfirm(window(), question); }
+
 bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const std::wstring& installfolder) {
     const tinputs inputs = readinputs(config, installfolder);
-    const HWND owner = form.window();
 
     form.showinstallingpage(L"Performing Uninstall",
                             L"Uninstalling " + fromansi(readproductvalue(inputs, "displayname")) + L"...");
@@ -138,7 +164,10 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     // anything is touched: the product keeps working and its entry stays.
     const tprotectedfolders protect = currentprotectedfolders();
     const std::wstring folder = removebackslash(inputs.installfolder);
-    if (!foldersafe(folder, protect) || !foldersafe(longfolderpath(folder), protect)) return false;
+    if (!foldersafe(folder, protect) || !foldersafe(longfolderpath(folder), protect)) {
+        logevent(L"Uninstall refused: the install folder " + folder + L" is not the product's own");
+        return false;
+    }
 
     closerunningproduct(inputs.productname);
     if (osatleast50()) removeservices(inputs);
@@ -146,10 +175,10 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
 
     // A folder already gone has nothing left to delete; any other failure
     // stops here so that the entry can be run again.
-    if (direxists(folder) && !deletefoldertree(owner, folder)) return false;
+    if (direxists(folder) && !deletefoldertree(form, folder)) return false;
 
-    removestartmenugroup(owner, inputs, protect);
-    removesettingsfolder(owner, inputs, protect);
+    removestartmenugroup(form, inputs, protect);
+    removesettingsfolder(form, inputs, protect);
     removeshortcuts(inputs);
     removeassociation(inputs);
     removekeys(inputs);

@@ -30,6 +30,11 @@ public:
     // Shows the uninstall-finish page with its buttons (back disabled, next
     // hidden, finish shown, cancel disabled) and runs the layout.
     virtual void showuninstallfinish() = 0;
+    // Whether the user's settings folder goes too; the wizard asks question.
+    virtual bool confirmsettingsdeletion(const std::wstring& question);
+    // True when no window may appear: the shell's file operations then show
+    // no error box either.
+    virtual bool silent() const { return false; }
 };
 
 // Runs the whole procedure. config holds exename, productname,

@@ -9,7 +9,7 @@ void Triform::rununinstall() {
     // answered Yes) waits until the removal has returned.
     uninstallrunning = true;
     setbusy(true);
-    uninstallproduct(*this, config, installfolder);
+    uninstallfailed = !uninstallproduct(*this, config, installfolder);
     uninstallrunning = false;
     setbusy(false);
 }

@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev zlib1g-dev zstd time
   clang libclang-rt-14-dev
   osslsigncode openssl
-  liblnk-utils python3-pefile shellcheck
+  python3 liblnk-utils python3-pefile shellcheck
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev
 )
 

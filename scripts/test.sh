@@ -24,10 +24,12 @@ add_test(release.win32 /usr/bin/python3 "$root/tests/release/check_pe.py" "$root
 add_test(demo.endtoend bash "$root/scripts/demo.sh" --no-build --walk)
 add_test(demo.broken bash "$root/tests/release/demo_broken.sh" --no-build --walk)
 add_test(release.signed bash "$root/tests/release/signed_install.sh" "$root/build/native" "$root/build/win64")
+add_test(release.unattended bash "$root/tests/release/unattended.sh" "$root/build/native" "$root/build/win64")
+add_test(release.versioninfo bash "$root/tests/release/versioninfo.sh" "$root/build/native" "$root/build/win32" "$root/build/win64")
 add_test(roundtrip.uninstall bash "$root/scripts/snapshot-roundtrip.sh" "$root/build/native" "$root/build/win64")
 add_test(scripts.displays bash "$root/tests/scripts/displays.sh")
 add_test(scripts.snapshotcompare bash "$root/tests/scripts/snapshot_compare.sh")
 add_test(lint.shellcheck bash "$root/scripts/check-shell.sh")
-set_tests_properties(demo.endtoend demo.broken release.signed roundtrip.uninstall PROPERTIES RUN_SERIAL TRUE TIMEOUT 1200)
+set_tests_properties(demo.endtoend demo.broken release.signed release.unattended roundtrip.uninstall PROPERTIES RUN_SERIAL TRUE TIMEOUT 1200)
 EOT
 ctest --test-dir build/all --output-on-failure -j2 "$@"

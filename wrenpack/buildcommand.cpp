@@ -7,6 +7,7 @@
 
 #include "packer/compresspool.h"
 #include "packer/textcodec.h"
+#include "packer/versioninfo.h"
 #include "wrenpack/commands.h"
 #include "wrenpack/description.h"
 #include "wrenpack/hostfiles.h"
@@ -71,6 +72,12 @@ int runbuild(const tbuildoptions& options) {
     if (!readstub(stubpath, d.image.stub, error)) {
         if (options.stub.empty()) printerror(d.stubwhere, "stub: " + stubpath + ": " + error);
         else printerror(stubpath, error);
+        return 1;
+    }
+    // Explorer, the elevation prompt and distribution systems name the
+    // setup file after the product.
+    if (!setversioninfo(d.image.stub, d.image.config, error)) {
+        printerror(stubpath, error);
         return 1;
     }
     std::string output = !options.output.empty() ? options.output : d.output;

@@ -151,6 +151,23 @@ public:
         return out;
     }
 
+    // A web address for the list of installed programs: http://, https://
+    // or mailto:, no blank or control character, at most 255 bytes.
+    std::string weblink(const toml::table& t, const std::string& prefix, const char* key) const {
+        const std::string link = shorttext(t, prefix, key, 255, false);
+        if (link.empty()) return link;
+        const std::string folded = foldascii(link);
+        const bool scheme = folded.rfind("HTTP://", 0) == 0 || folded.rfind("HTTPS://", 0) == 0 ||
+                            folded.rfind("MAILTO:", 0) == 0;
+        const bool clean = std::none_of(link.begin(), link.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+        if (!scheme || !clean)
+            fail(t.get(key)->source(), prefix + key,
+                 inquotes(utf8fromcp1252(link)) +
+                     " must be a web address beginning with http://, https:// or mailto:, without blanks");
+        return link;
+    }
+
     // A UTF-16 array field: at most 1023 units. A path gets Windows
     // separators.
     std::u16string widetext(const toml::table& t, const std::string& prefix, const char* key, bool required,
@@ -318,11 +335,12 @@ public:
         const std::string p = name + ".";
         if (isbundle)
             allowonly(t, p, {"exename", "productname", "version", "price", "startmenufolder", "defaultfolder",
-                             "settingsfolder", "webpage", "services", "shortcuts", "association", "files",
-                             "selector"});
+                             "settingsfolder", "webpage", "publisher", "aboutlink", "helplink", "services",
+                             "shortcuts", "association", "files", "selector"});
         else
             allowonly(t, p, {"exename", "productname", "version", "price", "startmenufolder", "defaultfolder",
-                             "settingsfolder", "webpage", "services", "shortcuts", "association", "files"});
+                             "settingsfolder", "webpage", "publisher", "aboutlink", "helplink", "services",
+                             "shortcuts", "association", "files"});
         initconfig(c);
         auto region = [&](const toml::table& table, const char* key) { return table.get(key)->source(); };
         guard([&] {
@@ -339,6 +357,9 @@ public:
         guard([&] { c.version.assign(shorttext(t, p, "version", 64, false)); });
         guard([&] { c.price.assign(shorttext(t, p, "price", 255, false)); });
         guard([&] { c.webpage.assign(shorttext(t, p, "webpage", 255, false)); });
+        guard([&] { c.publisher.assign(shorttext(t, p, "publisher", 127, false)); });
+        guard([&] { c.aboutlink.assign(weblink(t, p, "aboutlink")); });
+        guard([&] { c.helplink.assign(weblink(t, p, "helplink")); });
         guard([&] {
             c.settingsfolder.assign(shorttext(t, p, "settingsfolder", 255, false));
             if (c.settingsfolder.length > 0 && !settingsnamesafe(c.settingsfolder.str()))

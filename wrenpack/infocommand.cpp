@@ -48,6 +48,11 @@ json configjson(const tsetupconfig& c) {
     j["assocexe"] = text(c.assocexe);
     j["hasbundle"] = c.hasbundle;
     j["webpage"] = text(c.webpage);
+    // Product data of later files: shown only when set, so that the output
+    // for a file without it stays as it was.
+    if (c.publisher.length != 0) j["publisher"] = text(c.publisher);
+    if (c.aboutlink.length != 0) j["aboutlink"] = text(c.aboutlink);
+    if (c.helplink.length != 0) j["helplink"] = text(c.helplink);
     return j;
 }
 

@@ -18,7 +18,7 @@ BOOL CALLBACK collecttoplevel(HWND window, LPARAM parameter) {
     if (pid != search->pid || !IsWindowVisible(window)) return TRUE;
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    if (lstrcmpW(name, search->windowclass) == 0) search->found.push_back(window);
+    if (!search->windowclass || lstrcmpW(name, search->windowclass) == 0) search->found.push_back(window);
     return TRUE;
 }
 
@@ -76,6 +76,21 @@ bool twizard::start(const std::wstring& exe, const std::wstring& arguments, bool
     startup.cb = sizeof startup;
     return CreateProcessW(exe.c_str(), &commandline[0], nullptr, nullptr, FALSE,
                           suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &process) != 0;
+}
+
+bool twizard::startcommand(const std::wstring& commandline) {
+    std::wstring line = commandline;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) != 0;
+}
+
+std::vector<HWND> twizard::visiblewindows() const { return toplevel(process.dwProcessId, nullptr); }
+
+DWORD twizard::exitcode() const {
+    DWORD code = STILL_ACTIVE;
+    if (process.hProcess) GetExitCodeProcess(process.hProcess, &code);
+    return code;
 }
 
 void twizard::resume() {

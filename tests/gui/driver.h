@@ -30,6 +30,13 @@ public:
     // the world before the program runs; resume() then lets it go).
     bool start(const std::wstring& exe, const std::wstring& arguments, bool suspended = false);
     void resume();
+    // Starts a whole command line as given (a program's uninstall command,
+    // say), the way the system and distribution systems run it.
+    bool startcommand(const std::wstring& commandline);
+    // The visible top-level windows of the process, of every class.
+    std::vector<HWND> visiblewindows() const;
+    // The process's exit code, all 32 bits; STILL_ACTIVE while it runs.
+    DWORD exitcode() const;
     DWORD processid() const { return process.dwProcessId; }
 
     // Waits for the visible wizard window; nullptr when none came.

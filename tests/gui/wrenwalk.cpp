@@ -71,6 +71,7 @@ int install(const std::wstring& setup, const std::wstring& destination, bool lau
     wizard.snapshot(L"install-5-finish");
     step(wizard.click(formid::finish), "Finish");
     step(wizard.waitexit(), "wizard ended");
+    step(wizard.exitcode() == 0, "exit code 0 (" + std::to_string(wizard.exitcode()) + ")");
     return failures ? 1 : 0;
 }
 
@@ -100,6 +101,7 @@ int uninstall(const std::wstring& uninstaller, const std::wstring& program) {
     wizard.snapshot(L"uninstall-3-finish");
     step(wizard.click(formid::finish), "Finish");
     step(wizard.waitexit(), "wizard ended");
+    step(wizard.exitcode() == 0, "exit code 0 (" + std::to_string(wizard.exitcode()) + ")");
     return failures ? 1 : 0;
 }
 

@@ -1,0 +1,36 @@
+// The run's log: UTF-8 text, one line per event, each with its local date and
+// time ("2024-05-01 12:34:56.789  Service started: WrenService"). Only
+// /LOG opens one; without it every call here does nothing. A log that
+// cannot be opened or written changes nothing else: the run goes on.
+//
+// Any thread may log: each line is one append to the end of the file, so
+// lines of the engine and of the GUI thread never mix. Nothing secret is
+// ever handed to it (the service account's password stays out).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace wren {
+
+// Creates (or replaces) the log at path; false when it cannot.
+bool openlog(const std::wstring& path);
+void closelog();
+bool logging();
+
+void logevent(const std::wstring& text);
+// 8-bit text (record fields, registry names) in the system code page.
+void logansi(const std::string& text);
+// text, then the failure on record (lastfailure, failure.h), as
+// "text: CreateFile failed with error 5: Access is denied."; text alone
+// when none is recorded.
+void logfailure(const std::wstring& text);
+// The failure on record as "CreateFile failed with error 5: Access is
+// denied."; empty when none is recorded.
+std::wstring failuredescription();
+
+// "HKEY_LOCAL_MACHINE" and the other roots the installer writes below.
+const wchar_t* rootname(HKEY root);
+
+}  // namespace wren

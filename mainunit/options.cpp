@@ -1,0 +1,125 @@
+#include "mainunit/options.h"
+
+#include <vector>
+
+namespace wren {
+namespace {
+
+bool blank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+std::wstring upper(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+    return text;
+}
+
+// One word of the line: where it starts, and its text with the quotes that
+// group blanks dropped.
+struct tword {
+    std::size_t start;
+    std::wstring text;
+};
+
+// The words after the program's path, as the system splits them for
+// programs (the path itself ends at its closing quote, or at a blank).
+std::vector<tword> splitwords(const std::wstring& line) {
+    std::size_t at = 0;
+    if (at < line.size() && line[at] == L'"') {
+        const std::size_t close = line.find(L'"', 1);
+        at = close == std::wstring::npos ? line.size() : close + 1;
+    }
+    while (at < line.size() && !blank(line[at])) ++at;
+    std::vector<tword> words;
+    for (;;) {
+        while (at < line.size() && blank(line[at])) ++at;
+        if (at >= line.size()) return words;
+        tword word{at, {}};
+        bool quoted = false;
+        for (; at < line.size() && (quoted || !blank(line[at])); ++at) {
+            if (line[at] == L'"')
+                quoted = !quoted;
+            else
+                word.text += line[at];
+        }
+        words.push_back(word);
+    }
+}
+
+// The folder of /D=: the rest of the line without the blanks around it and
+// without quotes, which no path holds (so "/D=C:\A B", /D="C:\A B" and
+// /D=C:\A B all name C:\A B).
+std::wstring restofline(const std::wstring& line, std::size_t from) {
+    std::wstring rest;
+    for (std::size_t i = from; i < line.size(); ++i)
+        if (line[i] != L'"') rest += line[i];
+    while (!rest.empty() && blank(rest.back())) rest.pop_back();
+    while (!rest.empty() && blank(rest.front())) rest.erase(0, 1);
+    return rest;
+}
+
+}  // namespace
+
+bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions& options, std::wstring& error) {
+    options = toptions{};
+    const std::vector<tword> words = splitwords(commandline);
+    // /S keeps even the message of a bad command line off the screen.
+    for (std::size_t i = uninstallmode ? 2 : 0; i < words.size(); ++i) {
+        const std::wstring name = upper(words[i].text);
+        if (name.compare(0, 3, L"/D=") == 0) break;
+        if (name == L"/S") options.silent = true;
+    }
+    for (std::size_t i = uninstallmode ? 2 : 0; i < words.size(); ++i) {
+        const std::wstring& word = words[i].text;
+        if (word.empty() || word[0] != L'/') continue;  // no option: passed over, as always
+        const std::wstring name = upper(word);
+        const bool install = !uninstallmode;
+        if (name == L"/S") {
+            options.silent = true;
+        } else if (name == L"/?") {
+            options.help = true;
+        } else if (name == L"/BUNDLE" && install) {
+            options.bundle = true;
+        } else if (name == L"/PURGE" && uninstallmode) {
+            options.purge = true;
+        } else if (name == L"/LOG") {
+            options.log = true;
+        } else if (name.compare(0, 5, L"/LOG=") == 0 && word.size() > 5) {
+            options.log = true;
+            options.logfile = word.substr(5);
+        } else if (name.compare(0, 3, L"/D=") == 0 && install) {
+            // The last option: the folder is the rest of the line.
+            const std::size_t start = commandline.find(L'=', words[i].start) + 1;
+            const std::wstring folder = restofline(commandline, start);
+            if (folder.empty()) {
+                error = L"The option /D= needs a folder: /D=C:\\Program Files\\Product";
+                return false;
+            }
+            options.destination = folder;
+            return true;
+        } else {
+            error = L"The option " + word + L" is not known" +
+                    (uninstallmode ? L" to the uninstaller." : L" to the installer.");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::wstring usagetext() {
+    return L"Installer:   setup.exe [/S] [/BUNDLE] [/LOG[=FILE]] [/D=FOLDER]\n"
+           L"Uninstaller: wrenui.exe -ui PROGRAM [/S] [/PURGE] [/LOG[=FILE]]\n"
+           L"\n"
+           L"/S\tSilent: no window and no question. The license counts as accepted, the main product "
+           L"is installed, the settings are kept at uninstall.\n"
+           L"/D=FOLDER\tInstall into FOLDER. It must be the last option; quotes are optional.\n"
+           L"/BUNDLE\tInstall the bundle product instead of the main product.\n"
+           L"/LOG\tWrite a log into the temporary folder; /LOG=FILE writes it to FILE.\n"
+           L"/PURGE\tUninstall: also delete the user's settings folder, without asking.\n"
+           L"/?\tShow this help.\n"
+           L"\n"
+           L"Exit codes: 0 success; 1602 cancelled by the user; 1603 the installation or uninstallation "
+           L"failed; 1618 another installation of this product is running; 1620 the setup file cannot be "
+           L"read or is damaged; 1639 a bad command line.";
+}
+
+}  // namespace wren

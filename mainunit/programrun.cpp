@@ -1,0 +1,96 @@
+#include "mainunit/programrun.h"
+
+#include "choosedir/choosedir.h"
+#include "cmfunit/cmdline.h"
+#include "cmfunit/log.h"
+#include "cmfunit/strings.h"
+#include "installengine/installengine.h"
+#include "mainunit/exitcodes.h"
+#include "mainunit/productlock.h"
+#include "mainunit/riform.h"
+#include "mainunit/runlog.h"
+#include "mainunit/silentrun.h"
+#include "mainunit/unattended.h"
+#include "winkit/dialogs.h"
+#include "winkit/forms.h"
+
+namespace wren {
+namespace {
+
+// A start-up refusal of the options: the message (unless silent), the log
+// and the exit code.
+int refuse(const toptions& options, const std::wstring& text, int code) {
+    if (!options.silent) messagedlg(nullptr, text, tdialogtype::error, tdialogbuttons::ok);
+    logevent(text);
+    endrunlog(code);
+    return code;
+}
+
+// The options that set up the wizard before it is shown; an exit code
+// when they cannot be followed, else success.
+int applyoptions(const toptions& options, tproductlock& lock) {
+    Triform& form = *riform;
+    form.options = options;
+    startrunlog(options, form.uninstallmode, form.config.productname.str(),
+                form.uninstallmode ? std::string() : form.config.version.str());
+    const bool locked = form.uninstallmode ? lock.take(form.config.exename.str())
+                                           : takeproductlocks(lock, form.config, form.bundleconfig);
+    if (!locked) return refuse(options, alreadyrunningtext(form.config.productname.str()), exitcode::alreadyrunning);
+    if (options.bundle) {
+        if (form.config.hasbundle == 0)
+            return refuse(options, L"/BUNDLE: this setup file holds no bundle product.", exitcode::badcommandline);
+        form.installnormalradio.setchecked(false);
+        form.installbundleradio.setchecked(true);
+    }
+    if (options.destination) {
+        const std::wstring refusal = installfolderrefusal(removebackslash(*options.destination));
+        if (!refusal.empty()) return refuse(options, L"/D=: " + refusal, exitcode::badcommandline);
+    }
+    return exitcode::success;
+}
+
+int runwizard(const toptions& options) {
+    tproductlock lock;
+    riform = new Triform;  // runs FormCreate: the mode and the settings
+    dir = new Tdir;        // the folder chooser, also after a failed start-up
+    dir->FormCreate();
+    if (riform->startupfailed) {
+        startrunlog(options, riform->uninstallmode, std::string(), std::string());
+        logevent(riform->uninstallmode ? L"Could not find uninstall information for this program."
+                                       : L"The setup data cannot be read");
+    } else {
+        const int refused = applyoptions(options, lock);
+        if (refused != exitcode::success) return refused;
+    }
+    riform->show();  // runs FormShow
+    tform::run();
+
+    // After a confirmed cancel the engine finishes the file it is writing
+    // and stops; nothing is cut off in the middle. Then it is freed.
+    if (riform->engine) riform->engine->WaitFor();
+    riform->engine.reset();
+    const int code = riform->exitcode();
+    endrunlog(code);
+    return code;
+}
+
+}  // namespace
+
+int runprogram() {
+    const bool uninstallmode = getparam(1) == L"-ui";
+    toptions options;
+    std::wstring error;
+    if (!parseoptions(GetCommandLineW(), uninstallmode, options, error))
+        return refuse(options, error + L"\n\n" + usagetext(), exitcode::badcommandline);
+    if (options.help) {
+        if (!options.silent) messagedlg(nullptr, usagetext(), tdialogtype::information, tdialogbuttons::ok);
+        return exitcode::success;
+    }
+    if (options.silent) {
+        tproductlock lock;
+        return uninstallmode ? runsilentuninstall(options, lock) : runsilentinstall(options, lock);
+    }
+    return runwizard(options);
+}
+
+}  // namespace wren

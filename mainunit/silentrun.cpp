@@ -1,0 +1,136 @@
+#include "mainunit/silentrun.h"
+
+#include <memory>
+
+#include "cmfunit/cmdline.h"
+#include "cmfunit/folders.h"
+#include "cmfunit/log.h"
+#include "cmfunit/strings.h"
+#include "installengine/installengine.h"
+#include "installengine/installform.h"
+#include "mainunit/exitcodes.h"
+#include "mainunit/installedproduct.h"
+#include "mainunit/loadsetupdata.h"
+#include "mainunit/productlock.h"
+#include "mainunit/runlog.h"
+#include "mainunit/uninstall.h"
+#include "mainunit/unattended.h"
+
+namespace wren {
+namespace {
+
+// The wizard's part, played without a window.
+class tsilentform : public tinstallform, public tuninstallform {
+public:
+    explicit tsilentform(bool purge) : purge_(purge) {}
+
+    tsetupconfig record{};
+    bool installfailed = false;
+    bool installended = false;
+
+    // tinstallform
+    const tsetupconfig& config() const override { return record; }
+    void showprogress(int) override {}
+    void installdone(bool failed) override {
+        installfailed = failed;
+        installended = true;
+    }
+
+    // tuninstallform
+    HWND window() override { return nullptr; }
+    void showinstallingpage(const std::wstring&, const std::wstring& label) override { logevent(label); }
+    void processmessages() override {}
+    void showuninstallfinish() override {}
+    bool confirmsettingsdeletion(const std::wstring&) override { return purge_; }
+    bool silent() const override { return true; }
+
+private:
+    bool purge_;
+};
+
+int finish(int code) {
+    endrunlog(code);
+    return code;
+}
+
+}  // namespace
+
+int runsilentinstall(const toptions& options, tproductlock& lock) {
+    tsilentform form(false);
+    tsetupconfig bundle{};
+    std::string licensetext;
+    std::wstring message;
+    const bool loaded = loadsetupdata(getparam(0), form.record, bundle, licensetext, message);
+    startrunlog(options, false, loaded ? form.record.productname.str() : std::string(),
+                loaded ? form.record.version.str() : std::string());
+    if (!loaded) {
+        logevent(L"The setup data cannot be read: " + message);
+        return finish(exitcode::damagedsetup);
+    }
+    if (!takeproductlocks(lock, form.record, bundle)) {
+        logevent(L"Another installation of this product is running");
+        return finish(exitcode::alreadyrunning);
+    }
+
+    // The product choice, as the wizard makes it when the destination page
+    // is left: from here on the record describes the product installed.
+    if (options.bundle) {
+        if (form.record.hasbundle == 0) {
+            logevent(L"/BUNDLE: this setup file holds no bundle product");
+            return finish(exitcode::badcommandline);
+        }
+        form.record = bundle;
+        logevent(L"Bundle product chosen: " + fromansi(bundle.productname.str()) + L" " +
+                 fromansi(bundle.version.str()));
+    } else {
+        form.record.hasbundle = 0;
+    }
+    if (form.record.haslicense != 0) logevent(L"License: accepted by the silent run");
+
+    std::wstring destination;
+    if (!chooseinstallfolder(options, form.record, destination)) return finish(exitcode::badcommandline);
+    logevent(L"Install folder: " + destination);
+
+    tinstallengine engine(form);
+    engine.licenseoffset = static_cast<std::int64_t>(form.record.licenseoffset);
+    engine.productname = form.record.productname.str();
+    engine.exename = form.record.exename.str();
+    if (!engine.openarchive()) {
+        logfailure(L"The archive of the setup file cannot be read");
+        return finish(exitcode::damagedsetup);
+    }
+    engine.destfolder = destination;
+    engine.Resume();
+    engine.WaitFor();  // serves the engine's calls meanwhile
+    if (!form.installended || form.installfailed) {
+        logevent(L"The installation failed: " + engine.message);
+        return finish(exitcode::failed);
+    }
+    return finish(exitcode::success);
+}
+
+int runsilentuninstall(const toptions& options, tproductlock& lock) {
+    tsilentform form(options.purge);
+    const std::wstring program = getparam(2);
+    std::wstring installfolder;
+    // The lock first: another run may be changing the records right now.
+    const bool locked = lock.take(toansi(program));
+    const bool found = locked && readinstalledproduct(program, form.record, installfolder);
+    startrunlog(options, true, form.record.productname.str(), std::string());
+    if (!locked) {
+        logevent(L"Another installation of this product is running");
+        return finish(exitcode::alreadyrunning);
+    }
+    if (!found) {
+        logevent(L"Could not find uninstall information for this program.");
+        return finish(exitcode::failed);
+    }
+    logevent(L"Install folder: " + installfolder);
+    if (!uninstallproduct(form, form.record, installfolder)) {
+        logevent(L"The uninstallation stopped: the install folder was not deleted");
+        return finish(exitcode::failed);
+    }
+    return finish(exitcode::success);
+}
+
+}  // namespace wren
