@@ -223,10 +223,14 @@ void printresults(const std::vector<tresult>& results) {
     std::printf("\nDecompression (MB/s of output)\n");
     std::printf("  chunks: the chunks as written (stored ones copied, compressed ones decoded)\n");
     std::printf("  decodechunk: every piece decoded from its compressed stream, stored or not\n");
-    std::printf("%-10s %12s %12s %12s %8s %12s\n", "data", "chunks", "decodechunk", "zlib inflate", "ratio", "memcpy");
+    std::printf("  zlib inflate: zlib's level-9 streams (stored blocks where deflate stores)\n");
+    std::printf("  ratios: zlib inflate's time over chunks' and over decodechunk's\n");
+    std::printf("%-10s %12s %12s %12s %8s %8s %12s\n", "data", "chunks", "decodechunk", "zlib inflate", "chunks",
+                "decode", "memcpy");
     for (const tresult& r : results) {
-        std::printf("%-10s %12.1f %12.1f %12.1f %8.2f %12.1f\n", r.name.c_str(), mbps(r.bytes, r.extract),
-                    mbps(r.bytes, r.decode), mbps(r.bytes, r.inflate), r.inflate / r.extract, mbps(r.bytes, r.copy));
+        std::printf("%-10s %12.1f %12.1f %12.1f %8.2f %8.2f %12.1f\n", r.name.c_str(), mbps(r.bytes, r.extract),
+                    mbps(r.bytes, r.decode), mbps(r.bytes, r.inflate), r.inflate / r.extract, r.inflate / r.decode,
+                    mbps(r.bytes, r.copy));
     }
 }
 

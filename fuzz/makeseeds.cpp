@@ -1,6 +1,7 @@
 // Writes starting inputs for the fuzz targets: small setup files (plain,
 // keyed, with bundle entries) for archive_fuzz and compressed chunks for
-// decodechunk_fuzz and chunkroundtrip_fuzz, each in its target's input format.
+// decodechunk_fuzz, decodedamaged_fuzz and chunkroundtrip_fuzz, each in its
+// target's input format.
 //   makeseeds DIR   ->  DIR/<target>/*
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "archive_fuzz");
     fs::create_directories(root / "decodechunk_fuzz");
     fs::create_directories(root / "chunkroundtrip_fuzz");
+    fs::create_directories(root / "decodedamaged_fuzz");
     if (!archiveseed(root / "archive_fuzz", "plain", "", false) ||
         !archiveseed(root / "archive_fuzz", "keyed", "key", false) ||
         !archiveseed(root / "archive_fuzz", "bundle", "", true))
@@ -88,6 +90,15 @@ int main(int argc, char** argv) {
         input.insert(input.end(), payload.begin(), payload.end());
         writefile(root / "decodechunk_fuzz" / ("text" + std::to_string(size)), input);
         writefile(root / "chunkroundtrip_fuzz" / ("text" + std::to_string(size)), text(size));
+        // Whole, then with two flipped bits and a cut (positions 0x001234,
+        // 0x00ABCD, 0x00F00F).
+        std::vector<std::uint8_t> whole(1, 0);
+        std::vector<std::uint8_t> damaged = {0x12, 0x34, 0x12, 0x00, 0xCD, 0xAB, 0x00, 0x0F, 0xF0, 0x00};
+        const std::vector<std::uint8_t> piece = text(size);
+        whole.insert(whole.end(), piece.begin(), piece.end());
+        damaged.insert(damaged.end(), piece.begin(), piece.end());
+        writefile(root / "decodedamaged_fuzz" / ("whole" + std::to_string(size)), whole);
+        writefile(root / "decodedamaged_fuzz" / ("damaged" + std::to_string(size)), damaged);
     }
     return 0;
 }

@@ -103,12 +103,15 @@ bool writesetupfile(const tsetupimage& image, std::FILE* out, const std::string&
     if (!putbytes(out, &header, sizeof header)) return writefailed();
 
     tchunkwriter chunks(out, archiveoffset, image.options);
+    // Every entry is made in place: the chunk writer fills the last fields of
+    // each when its chunks are written, so none may move (reserved).
     std::vector<tfileentry> directory;
     directory.reserve(image.entries.size());
+    std::vector<std::uint32_t> datachecksums;  // each file's, as its bytes were read
     const std::uint64_t total = totalinput(image);
     std::uint64_t done = 0;
     for (const auto& e : image.entries) {
-        tfileentry entry;
+        tfileentry& entry = directory.emplace_back();
         std::memset(&entry, 0, sizeof entry);
         setarraytext(entry.filename, e.filename);
         setarraytext(entry.relfolder, e.relfolder);
@@ -125,9 +128,17 @@ bool writesetupfile(const tsetupimage& image, std::FILE* out, const std::string&
             if (!readfailed) error = name + ": cannot write: " + error;
             return false;
         }
-        if (image.options.checksums) storeentrychecksums(entry, chunks.datachecksum(), toolcrc32);
-        directory.push_back(entry);
+        datachecksums.push_back(chunks.datachecksum());
     }
+    if (!chunks.finish(error)) {
+        error = name + ": cannot write: " + error;
+        return false;
+    }
+    // An entry's own checksum covers the offsets its chunks got, which are
+    // known only once every chunk is written.
+    if (image.options.checksums)
+        for (std::size_t i = 0; i < directory.size(); ++i)
+            storeentrychecksums(directory[i], datachecksums[i], toolcrc32);
 
     for (const auto& entry : directory)
         if (!putbytes(out, &entry, sizeof entry)) return writefailed();

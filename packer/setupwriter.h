@@ -30,6 +30,8 @@ struct tpackoptions {
     std::u16string title;              // archive title, not read by the installer
     double created = 0;                // days since 1899-12-30
     bool checksums = true;             // false: no checksums (a setup file as built before they existed)
+    unsigned jobs = 1;                 // compressing threads; 1: the caller's thread alone.
+                                       // The output is the same for any number.
 };
 
 struct tsetupimage {

@@ -13,7 +13,7 @@ cd "$root"
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decodechunk_fuzz chunkroundtrip_fuzz archive_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(decodechunk_fuzz decodedamaged_fuzz chunkroundtrip_fuzz archive_fuzz)
 
 bash scripts/install-deps.sh
 if [ ! -f build/fuzz/CMakeCache.txt ]; then

@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
   wine wine64
   xvfb xauth x11-apps imagemagick
-  googletest libgtest-dev libbenchmark-dev zlib1g-dev libisal-dev
+  googletest libgtest-dev libbenchmark-dev zlib1g-dev libisal-dev zstd time
   clang libclang-rt-14-dev
   osslsigncode openssl
   python3 liblnk-utils python3-pefile shellcheck

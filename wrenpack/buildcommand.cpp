@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "packer/compresspool.h"
 #include "packer/textcodec.h"
 #include "packer/versioninfo.h"
 #include "wrenpack/commands.h"
@@ -90,6 +91,7 @@ int runbuild(const tbuildoptions& options) {
     d.image.options.key = options.key;
     if (options.nocompress) d.image.options.compress = false;
     if (options.nochecksums) d.image.options.checksums = false;
+    d.image.options.jobs = options.jobs ? options.jobs : defaultjobs();
     d.image.options.created = buildtime();
     // A reproducible build also needs file times that do not depend on when
     // the sources were checked out: none later than the build time.

@@ -19,6 +19,7 @@ struct tbuildoptions {
     std::string key;
     bool nocompress = false;
     bool nochecksums = false;
+    unsigned jobs = 0;   // compressing threads; 0: one per core
 };
 int runbuild(const tbuildoptions& options);
 

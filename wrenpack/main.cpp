@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
     buildcmd->add_flag("--no-compress", build.nocompress, "Store chunks instead of compressing them");
     buildcmd->add_flag("--no-checksums", build.nochecksums,
                        "Write no checksums of the files and structures (as setup files written before them)");
+    buildcmd->add_option("-j,--jobs", build.jobs, "Compress on N threads (default: one per core; same output for any N)")
+        ->check(CLI::Range(1u, 1024u));
 
     wren::tinfooptions info;
     CLI::App* infocmd = app.add_subcommand("info", "Print the product settings stored in a setup file");

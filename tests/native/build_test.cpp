@@ -174,3 +174,46 @@ TEST_F(Build, OnlyThisSystemsInstallerIsTakenAsTheStub) {
 }
 
 }  // namespace
+
+// The pieces are compressed on several threads and written in order: the
+// setup file is the same byte for byte whatever the number of jobs, for a
+// product of many small files (empty ones and odd sizes among them) and a
+// large one that mixes text and random bytes, compressed or stored.
+TEST_F(Build, TheSetupFileIsTheSameForAnyNumberOfJobs) {
+    std::mt19937 rng(3);
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t size = i % 50 == 0 ? 0 : rng() % 20000;
+        std::vector<std::uint8_t> bytes = randombytes(size, static_cast<unsigned>(i));
+        for (std::size_t k = 0; k < size; ++k)
+            if (i % 3 != 0) bytes[k] = static_cast<std::uint8_t>("the files of the product "[(k * 7 + i) % 25]);
+        wrentest::writebytes(dir_ + "/app/f" + std::to_string(i) + ".dat", bytes);
+    }
+    std::vector<std::uint8_t> large;
+    for (int part = 0; part < 24; ++part) {
+        std::vector<std::uint8_t> bytes = randombytes(100000 + 999 * static_cast<std::size_t>(part), static_cast<unsigned>(part));
+        if (part % 2 == 0)
+            for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>('a' + (k * k + part) % 23);
+        large.insert(large.end(), bytes.begin(), bytes.end());
+    }
+    wrentest::writebytes(dir_ + "/app/large.bin", large);
+
+    // A fixed build time, as for a reproducible build.
+    auto build = [&](const std::string& options, const std::string& setup, std::string& out) {
+        return wrentest::run("SOURCE_DATE_EPOCH=1700000000 " + ::wrenpack() + " build " + dir_ + "/d.toml -o " +
+                                 setup + " " + options, out);
+    };
+    for (const std::string compress : {"", "--no-compress "}) {
+        SCOPED_TRACE(compress);
+        std::string out;
+        const std::string one = dir_ + "/one.exe";
+        ASSERT_EQ(build(compress + "-j 1", one, out), 0) << out;
+        ASSERT_EQ(wrenpack("verify " + one, out), 0) << out;
+        const auto expected = wrentest::readbytes(one);
+        for (const std::string jobs : {"-j 2", "--jobs 7", ""}) {
+            SCOPED_TRACE(jobs);
+            const std::string many = dir_ + "/many.exe";
+            ASSERT_EQ(build(compress + jobs, many, out), 0) << out;
+            EXPECT_TRUE(wrentest::readbytes(many) == expected);
+        }
+    }
+}
