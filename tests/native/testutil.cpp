@@ -45,7 +45,7 @@ std::vector<std::uint8_t> randombytes(std::size_t n, unsigned seed) {
 std::vector<std::uint8_t> textbytes(std::size_t n) {
     std::vector<std::uint8_t> v;
     for (std::size_t i = 0; v.size() < n; ++i) {
-        std::string line = "line " + std::to_string(i % 89) + " of a text that compresses\n";
+        std::string line = "line " + std::to_string(i % 97) + " of a compressible file\n";
         v.insert(v.end(), line.begin(), line.end());
     }
     v.resize(n);
