@@ -278,7 +278,7 @@ std::uint32_t swapbytes32(std::uint32_t w) {
 // stream bits and runs while at least 16 source bytes and a longest round of
 // output remain, so it needs no bounds checks; the careful loop finishes the
 // chunk from the 32-bit window with every check.
-void decodechunk(tsmufflz*, const std::uint8_t* source, std::uint8_t* dest, std::uint32_t& length) {
+void decodechunk(tsmufflz*, const std::uint8_t* source, std::uint8_t* dest, std::uint32_t& length, std::uint64_t* end) {
     const std::uint64_t n = length;
     const std::uint64_t size = static_cast<std::uint64_t>(blockbytes(8, static_cast<std::int64_t>(n)));
     std::uint32_t out = 0;
@@ -349,6 +349,7 @@ void decodechunk(tsmufflz*, const std::uint8_t* source, std::uint8_t* dest, std:
             refill();
             if (!match()) {
                 length = static_cast<std::uint32_t>(o - dest);
+                if (end) *end = 0;  // damaged: no symbol boundary to report
                 return;
             }
         }
@@ -380,7 +381,10 @@ void decodechunk(tsmufflz*, const std::uint8_t* source, std::uint8_t* dest, std:
         // The length codes 30 and 31 (11000110, 11000111) are never written.
         // A stream holding one is damaged; decoding of the chunk ends there,
         // keeping the bytes produced so far, rather than guessing a length.
-        if (L > 29) break;
+        if (L > 29) {
+            p = 0;  // damaged: no symbol boundary to report
+            break;
+        }
         const unsigned e = lengthextra[L];
         std::uint32_t rest = w << c;
         const std::uint32_t matchlength = lengthbase[L] + (e ? rest >> (32 - e) : 0);
@@ -394,6 +398,7 @@ void decodechunk(tsmufflz*, const std::uint8_t* source, std::uint8_t* dest, std:
         for (std::uint32_t i = 0; i < matchlength; ++i) {
             if (out >= maxchunkoutput) {
                 length = out;
+                if (end) *end = p;
                 return;
             }
             dest[out] = dest[out - distance];
@@ -401,6 +406,7 @@ void decodechunk(tsmufflz*, const std::uint8_t* source, std::uint8_t* dest, std:
         }
     }
     length = out;
+    if (end) *end = p;
 }
 
 }  // namespace wren

@@ -37,6 +37,10 @@ std::uint32_t swapbytes32(std::uint32_t word);
 // Decodes one chunk. On entry length is the payload length in bits; on return
 // the number of bytes written to dest (0..65536). Reads only the first
 // ceil(length / 8) bytes of source; dest must hold chunkbuffersize bytes.
-void decodechunk(tsmufflz* codec, const std::uint8_t* source, std::uint8_t* dest, std::uint32_t& length);
+// When end is given, it receives the bit where decoding stopped: the stated
+// length for a stream as the encoder writes it, anything else for a stream
+// whose symbols do not fill exactly that many bits (or a damaged one).
+void decodechunk(tsmufflz* codec, const std::uint8_t* source, std::uint8_t* dest, std::uint32_t& length,
+                 std::uint64_t* end = nullptr);
 
 }  // namespace wren

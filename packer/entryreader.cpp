@@ -87,7 +87,14 @@ bool tentryreader::read(const tarchivecontext& archive, const tfileentry& entry,
                 }
             }
             std::uint32_t length = chunk.bitlength;
-            decodechunk(nullptr, in, out, length);
+            std::uint64_t end = 0;
+            decodechunk(nullptr, in, out, length, &end);
+            // A bit length changed by a bit or two can decode to the same
+            // bytes (a full chunk ignores what follows, a missing zero bit
+            // reads as zero); the encoder's symbols end exactly at it.
+            if (end != chunk.bitlength)
+                report.oddheaders.push_back(where + ": its symbols end at bit " + std::to_string(end) +
+                                            ", not at its bit length " + std::to_string(chunk.bitlength));
             std::swap(in, out);
             size = length;
         } else if (chunk.bitlength % 64 != 0) {

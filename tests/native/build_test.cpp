@@ -14,16 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using wrentest::bytesof;
+using wrentest::randombytes;
+using wrentest::textbytes;
+
 std::string wrenpack() { return std::getenv("WRENPACK"); }
-
-std::vector<std::uint8_t> bytesof(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::vector<std::uint8_t> randombytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
-    return v;
-}
 
 class Build : public ::testing::Test {
 protected:

@@ -21,26 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using wrentest::bytesof;
+using wrentest::randombytes;
+using wrentest::textbytes;
+
 using namespace wren;
-
-std::vector<std::uint8_t> randombytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
-    return v;
-}
-
-std::vector<std::uint8_t> textbytes(std::size_t n) {
-    std::vector<std::uint8_t> v;
-    for (std::size_t i = 0; v.size() < n; ++i) {
-        std::string line = "line " + std::to_string(i % 89) + " of a text that compresses\n";
-        v.insert(v.end(), line.begin(), line.end());
-    }
-    v.resize(n);
-    return v;
-}
-
-std::vector<std::uint8_t> bytesof(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::string ascii(const std::u16string& s) { return {s.begin(), s.end()}; }
 

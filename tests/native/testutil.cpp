@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -33,6 +34,25 @@ void writebytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
+
+std::vector<std::uint8_t> randombytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> v(n);
+    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+    return v;
+}
+
+std::vector<std::uint8_t> textbytes(std::size_t n) {
+    std::vector<std::uint8_t> v;
+    for (std::size_t i = 0; v.size() < n; ++i) {
+        std::string line = "line " + std::to_string(i % 97) + " of a compressible file\n";
+        v.insert(v.end(), line.begin(), line.end());
+    }
+    v.resize(n);
+    return v;
+}
+
+std::vector<std::uint8_t> bytesof(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::vector<std::uint8_t> minimalpe(std::size_t size) {
     std::vector<std::uint8_t> pe(size < 512 ? 512 : size, 0);

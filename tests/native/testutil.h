@@ -13,6 +13,12 @@ std::string tempdir(const std::string& name);
 std::vector<std::uint8_t> readbytes(const std::string& path);
 void writebytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// n bytes that do not compress, the same for the same seed.
+std::vector<std::uint8_t> randombytes(std::size_t n, unsigned seed);
+// n bytes of numbered lines of text, which compress well.
+std::vector<std::uint8_t> textbytes(std::size_t n);
+std::vector<std::uint8_t> bytesof(const std::string& text);
+
 // The smallest executable header that the record search accepts: a PE32
 // image of size bytes (at least 512) whose certificate entry is zero.
 std::vector<std::uint8_t> minimalpe(std::size_t size = 1024);

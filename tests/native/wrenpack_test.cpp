@@ -24,28 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using wrentest::bytesof;
+using wrentest::randombytes;
+using wrentest::textbytes;
+
 using namespace wren;
 
 std::string wrenpack() { return std::getenv("WRENPACK"); }
 
 int tool(const std::string& args, std::string& out) { return wrentest::run(wrenpack() + " " + args, out); }
-
-std::vector<std::uint8_t> randombytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
-    return v;
-}
-
-std::vector<std::uint8_t> textbytes(std::size_t n) {
-    std::vector<std::uint8_t> v;
-    for (std::size_t i = 0; v.size() < n; ++i) {
-        std::string line = "line " + std::to_string(i % 97) + " of a compressible file\n";
-        v.insert(v.end(), line.begin(), line.end());
-    }
-    v.resize(n);
-    return v;
-}
 
 // Every regular file below root, by relative path, with its bytes.
 std::map<std::string, std::vector<std::uint8_t>> snapshot(const std::string& root) {
