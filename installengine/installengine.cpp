@@ -63,13 +63,32 @@ bool tinstallengine::openarchive() {
     return true;
 }
 
-void tinstallengine::ShowProgress() { form_.showprogress(progress); }
+void tinstallengine::ShowProgress() {
+    const std::int32_t percent = progress;
+    if (percent == shown) return;
+    shown = percent;
+    form_.showprogress(percent);
+}
 
-void tinstallengine::InstallDone() { form_.installdone(failed); }
+void tinstallengine::InstallDone() {
+    // The last position is on the bar before the result.
+    ShowProgress();
+    form_.installdone(failed);
+}
 
 void tinstallengine::reportprogress(std::int32_t percent) {
-    progress = percent;
-    Synchronize([this] { ShowProgress(); });
+    // A pause requested meanwhile (the wizard's cancel question) holds the
+    // bar where it is.
+    pausepoint();
+    if (progress.exchange(percent) != percent) Notify();
+}
+
+void tinstallengine::reportstep(std::int32_t percent) {
+    Synchronize([this, percent] {
+        ShowProgress();  // where the extraction ended, if not shown yet
+        progress = percent;
+        ShowProgress();
+    });
 }
 
 bool tinstallengine::requeststop() {
@@ -116,16 +135,16 @@ void tinstallengine::Execute() {
     if (!failed) {
         if (!commit()) return logcancel();  // cancelled: nothing is registered, no result
         fixedwait(100);
-        reportprogress(90);
+        reportstep(90);
         // Without its uninstaller the product must not be registered.
         bool copied = false;
         logstep(L"writing the uninstaller copy", [this, &copied] { copied = writeuninstallercopy(); });
         if (copied) {
-            reportprogress(95);
+            reportstep(95);
             logstep(L"writing the registry records", [this] { writeregistryrecords(); });
             logstep(L"creating the shortcuts", [this] { createshortcuts(); });
             fixedwait(200);
-            reportprogress(100);
+            reportstep(100);
             fixedwait(40);
         } else if (!failed) {
             // The copy threw before it could say so.
