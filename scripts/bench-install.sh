@@ -4,6 +4,9 @@
 #   bash scripts/bench-install.sh               # 3 rounds, builds what it needs
 #   bash scripts/bench-install.sh --rounds 5    # best of 5
 #   bash scripts/bench-install.sh --no-build    # use the builds as they are
+#   bash scripts/bench-install.sh --baseline OLD.exe
+#                                               # also an earlier build of the
+#                                               # installer, in the same rounds
 #
 # Products (generated at run time in a temporary folder, removed at the end):
 #   random  160 MB of random bytes (4 files), which does not compress
@@ -28,11 +31,13 @@ cd "$root"
 
 rounds=3
 build=1
+baseline=""
 while [ $# -gt 0 ]; do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
     --no-build) build=0; shift ;;
-    *) echo "usage: bash scripts/bench-install.sh [--rounds N] [--no-build]" >&2; exit 2 ;;
+    --baseline) baseline=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: bash scripts/bench-install.sh [--rounds N] [--no-build] [--baseline INSTALLER.exe]" >&2; exit 2 ;;
   esac
 done
 
@@ -48,7 +53,7 @@ fi
 wrenpack=$root/build/native/wrenpack/wrenpack
 stub=$root/build/win64/setup/wrenlow.exe
 winbench=$root/build/win64/bench/windows/winbench.exe
-for file in "$wrenpack" "$stub" "$winbench"; do
+for file in "$wrenpack" "$stub" "$winbench" ${baseline:+"$baseline"}; do
   [ -f "$file" ] || { echo "bench-install: $file is missing (run without --no-build)" >&2; exit 1; }
 done
 
@@ -167,6 +172,10 @@ for name in "${products[@]}"; do
   case $name in *-nocheck) flags=("$checkflag") ;; esac
   start=$(date +%s.%N)
   "$wrenpack" build "$work/$name.toml" --stub "$stub" -o "$work/setup-$name.exe" "${flags[@]}" >/dev/null
+  # The same archive behind the earlier installer.
+  if [ -n "$baseline" ]; then
+    "$wrenpack" build "$work/$name.toml" --stub "$baseline" -o "$work/setup-$name-base.exe" "${flags[@]}" >/dev/null
+  fi
   printf '%-14s %11d bytes  built in %.1f s\n' "$name" "$(stat -c %s "$work/setup-$name.exe")" \
     "$(echo "$(date +%s.%N) - $start" | bc)"
 done
@@ -190,6 +199,8 @@ measure() {
   rm -rf "$dest"
   if [ "$kind" = install ]; then
     out=$(wine "$winbench" run "$winwork\\setup-$name.exe" /S "/D=C:\\bench\\$kind-$name" 2>/dev/null)
+  elif [ "$kind" = baseline ]; then
+    out=$(wine "$winbench" run "$winwork\\setup-$name-base.exe" /S "/D=C:\\bench\\$kind-$name" 2>/dev/null)
   else
     out=$(wine "$winbench" run "$winbenchwin" copy "$winwork\\data\\${folder[$name]//\//\\}" \
       "C:\\bench\\$kind-$name" 2>/dev/null)
@@ -216,13 +227,16 @@ keepbest() {  # key: keeps the lowest `seconds` seen
 echo "== installation and plain copy, $rounds rounds (load average before: $loadbefore)"
 # One run of each first, untimed: Wine's first start of a program and the
 # page cache would otherwise count in the first round only.
+kinds=(install copy)
+[ -z "$baseline" ] || kinds=(install baseline copy)
 for name in "${products[@]}"; do
-  measure install "$name"
-  measure copy "$name"
+  for kind in "${kinds[@]}"; do measure "$kind" "$name"; done
 done
 for round in $(seq "$rounds"); do
   for name in "${products[@]}"; do
-    if [ $((round % 2)) = 1 ]; then order=(install copy); else order=(copy install); fi
+    # Each kind takes its turn at going first.
+    shift=$((round % ${#kinds[@]}))
+    order=("${kinds[@]:$shift}" "${kinds[@]:0:$shift}")
     for kind in "${order[@]}"; do
       measure "$kind" "$name"
       keepbest "$kind-$name"
@@ -284,3 +298,20 @@ for name in tiny all; do
     "${windowbest[$name]}" "${startbest[$name]}"
 done
 printf 'A Wine process that does nothing (start to exit): %.3f s\n' "${best[noop]}"
+if [ -n "$baseline" ]; then
+  echo
+  echo "The earlier installer ($baseline, $(stat -c %s "$baseline") bytes) on the same archives, in the same"
+  echo "rounds; \"less tiny\" as above, each installer less its own tiny run:"
+  echo "| product | earlier s | this s | earlier / this | less tiny: earlier s | this s | copy s | earlier / copy | this / copy |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+  for name in "${products[@]}"; do
+    b=${best[baseline-$name]} i=${best[install-$name]} c=${best[copy-$name]}
+    db=$(echo "$b - ${best[baseline-tiny]}" | bc -l) di=$(echo "$i - ${best[install-tiny]}" | bc -l)
+    dc=$(echo "$c - ${best[copy-tiny]}" | bc -l)
+    rb="-" ri="-"
+    if [ "$(echo "$db > 0 && $dc > 0" | bc)" = 1 ]; then rb=$(printf '%.2f' "$(echo "$dc / $db" | bc -l)"); fi
+    if [ "$(echo "$di > 0 && $dc > 0" | bc)" = 1 ]; then ri=$(printf '%.2f' "$(echo "$dc / $di" | bc -l)"); fi
+    printf '| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.3f | %s | %s |\n' "$name" "$b" "$i" "$(echo "$b / $i" | bc -l)" \
+      "$db" "$di" "$dc" "$rb" "$ri"
+  done
+fi
