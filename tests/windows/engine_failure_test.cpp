@@ -651,8 +651,10 @@ TEST(Engine, FilesComeWholeInAnyOrderWhateverTheReadsCut) {
     for (std::size_t i = 4; i < last; ++i) order.push_back(i);
     order.push_back(2);
     for (std::size_t i : order) {
+        const std::wstring path = base + L"\\dest\\f" + std::to_wstring(i) + L".dat";
+        DeleteFileW(path.c_str());  // the engine replaces files only once it runs
         ASSERT_TRUE(engine.extractentry(i)) << i << ": " << narrow(engine.message);
-        auto bytes = readbytes(base + L"\\dest\\f" + std::to_wstring(i) + L".dat");
+        auto bytes = readbytes(path);
         EXPECT_TRUE(bytes && *bytes == data[i]) << "file " << i;
     }
 }
