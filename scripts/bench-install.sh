@@ -25,6 +25,11 @@
 # (drive Z:) and write into the prefix's drive C:, so both pay one Wine
 # process start and the same file systems. Figures are the best of the
 # rounds, in MB (10^6 bytes of product files) per second of wall time.
+# Beside the whole runs, the files alone: the installer's step "extracting
+# the files", from the log it writes (/LOG), against the copy's own loop as
+# winbench times it; neither counts a process start. With --baseline, the
+# same archives behind an earlier build of the installer are measured in the
+# same rounds, taking turns with the others.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -189,24 +194,43 @@ destroot="$WINEPREFIX/drive_c/bench"
 mkdir -p "$destroot"
 bytes() { du -sb --apparent-size "$work/data/${folder[$1]}" | cut -f1; }
 
-# measure KIND NAME: one run; sets `seconds`, after checking the
-# exit code and, the first time, that the files arrived whole.
+# seconds between the log lines of the step "extracting the files" (the
+# installer's log gives milliseconds of the local time).
+extractionseconds() {
+  awk '/Step started: extracting the files/ {split($2, t, ":"); a = t[1] * 3600 + t[2] * 60 + t[3]}
+       /Step ended: extracting the files/ {split($2, t, ":"); b = t[1] * 3600 + t[2] * 60 + t[3]}
+       END {if (a == "" || b == "") exit 1; d = b - a; if (d < 0) d += 86400; printf "%.3f\n", d}' "$1"
+}
+
+# measure KIND NAME: one run; sets `seconds` (the whole run) and `inner`
+# (the installer's extraction step, from its log, or the copy's own loop),
+# after checking the exit code and, the first time, that the files arrived
+# whole.
 declare -A checked=() best=()
 seconds=""
+inner=""
 measure() {
-  local kind=$1 name=$2 dest out
+  local kind=$1 name=$2 dest out setup
+  setup=setup-$name.exe
   dest="$destroot/$kind-$name"
-  rm -rf "$dest"
-  if [ "$kind" = install ]; then
-    out=$(wine "$winbench" run "$winwork\\setup-$name.exe" /S "/D=C:\\bench\\$kind-$name" 2>/dev/null)
-  elif [ "$kind" = baseline ]; then
-    out=$(wine "$winbench" run "$winwork\\setup-$name-base.exe" /S "/D=C:\\bench\\$kind-$name" 2>/dev/null)
-  else
+  rm -rf "$dest" "$dest.log"
+  [ "$kind" != baseline ] || setup=setup-$name-base.exe
+  if [ "$kind" = copy ]; then
     out=$(wine "$winbench" run "$winbenchwin" copy "$winwork\\data\\${folder[$name]//\//\\}" \
       "C:\\bench\\$kind-$name" 2>/dev/null)
+  else
+    out=$(wine "$winbench" run "$winwork\\$setup" /S "/LOG=C:\\bench\\$kind-$name.log" \
+      "/D=C:\\bench\\$kind-$name" 2>/dev/null)
   fi
-  # The Wine console ends lines with CR LF; the copy prints a line of its own.
-  out=$(tr -d '\r' <<<"$out" | grep '^seconds ' || true)
+  # The Wine console ends lines with CR LF; the copy prints lines of its own.
+  out=$(tr -d '\r' <<<"$out")
+  if [ "$kind" = copy ]; then
+    inner=$(awk '/^copied in / {print $3}' <<<"$out")
+  else
+    inner=$(extractionseconds "$dest.log" || true)
+  fi
+  [ -n "$inner" ] || { echo "bench-install: the $kind of $name gave no time of its own" >&2; exit 1; }
+  out=$(grep '^seconds ' <<<"$out" || true)
   case $out in
     *"exit 0"*) ;;
     *) echo "bench-install: $kind of $name failed: $out" >&2; exit 1 ;;
@@ -216,12 +240,13 @@ measure() {
       { echo "bench-install: the $kind of $name did not give the product's files" >&2; exit 1; }
     checked[$kind-$name]=1
   fi
-  rm -rf "$dest"
+  rm -rf "$dest" "$dest.log"
   read -r _ seconds _ <<<"$out"
 }
 
-keepbest() {  # key: keeps the lowest `seconds` seen
-  if [ -z "${best[$1]:-}" ] || [ "$(echo "$seconds < ${best[$1]}" | bc)" = 1 ]; then best[$1]=$seconds; fi
+keepbest() {  # key [VALUE]: keeps the lowest value (`seconds` by default) seen
+  local value=${2:-$seconds}
+  if [ -z "${best[$1]:-}" ] || [ "$(echo "$value < ${best[$1]}" | bc)" = 1 ]; then best[$1]=$value; fi
 }
 
 echo "== installation and plain copy, $rounds rounds (load average before: $loadbefore)"
@@ -240,6 +265,7 @@ for round in $(seq "$rounds"); do
     for kind in "${order[@]}"; do
       measure "$kind" "$name"
       keepbest "$kind-$name"
+      keepbest "inner-$kind-$name" "$inner"
     done
   done
   echo "round $round done (load average $(cut -d' ' -f1 /proc/loadavg))"
@@ -288,6 +314,32 @@ for name in "${products[@]}"; do
   printf '| %s | %s | %.3f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f | %s |\n' "$name" "$mb" \
     "$i" "$(echo "$mb / $i" | bc -l)" "$c" "$(echo "$mb / $c" | bc -l)" "$(echo "$c / $i" | bc -l)" \
     "$di" "$dc" "$ratio"
+done
+echo
+echo "The files alone, without the processes around them: the installer's step"
+echo "\"extracting the files\" (from its /LOG, in milliseconds) against the copy's own"
+echo "loop (winbench copy), best of $rounds:"
+if [ -n "$baseline" ]; then
+  echo "| product | MB | extraction s | MB/s | earlier installer s | MB/s | copy s | MB/s | extraction / copy | earlier / copy |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+else
+  echo "| product | MB | extraction s | MB/s | copy s | MB/s | extraction / copy |"
+  echo "|---|---|---|---|---|---|---|"
+fi
+rate() { if [ "$(echo "$2 > 0" | bc)" = 1 ]; then printf '%.0f' "$(echo "$1 / $2" | bc -l)"; else echo "-"; fi; }
+ratio() { if [ "$(echo "$2 > 0" | bc)" = 1 ]; then printf '%.2f' "$(echo "$1 / $2" | bc -l)"; else echo "-"; fi; }
+for name in "${products[@]}"; do
+  case $name in tiny*) continue ;; esac
+  mb=$(echo "scale=1; $(bytes "$name") / 1000000" | bc)
+  i=${best[inner-install-$name]} c=${best[inner-copy-$name]}
+  if [ -n "$baseline" ]; then
+    b=${best[inner-baseline-$name]}
+    printf '| %s | %s | %.3f | %s | %.3f | %s | %.3f | %s | %s | %s |\n' "$name" "$mb" "$i" "$(rate "$mb" "$i")" \
+      "$b" "$(rate "$mb" "$b")" "$c" "$(rate "$mb" "$c")" "$(ratio "$c" "$i")" "$(ratio "$c" "$b")"
+  else
+    printf '| %s | %s | %.3f | %s | %.3f | %s | %s |\n' "$name" "$mb" "$i" "$(rate "$mb" "$i")" \
+      "$c" "$(rate "$mb" "$c")" "$(ratio "$c" "$i")"
+  fi
 done
 echo
 echo "Start-up, best of $startrounds rounds:"
