@@ -25,6 +25,7 @@
 #include "codec/chunkcipher.h"
 #include "codec/chunkcodec.h"
 #include "installengine/installform.h"
+#include "installengine/rollback.h"
 #include "setupdata/records.h"
 #include "winkit/thread.h"
 
@@ -108,6 +109,8 @@ private:
     // The steps of Execute, in order.
     void closeproduct();
     void logcancel();
+    // A failed or cancelled run: every change it made is undone.
+    void rollback();
     void extractall();
     void logentryfailure(std::size_t index);
     // Writes wrenui.exe; false (with the reason in message) when it could
@@ -146,6 +149,8 @@ private:
     enum : int { running, stopping, committed };
     std::atomic<int> state_{running};
     trecord record_;
+    // Every change to the machine before the commit, for the rollback.
+    std::unique_ptr<tjournal> journal_;
 
     tinstallform& form_;
 };
