@@ -132,10 +132,8 @@ TEST_P(EngineFailure, TheThirdOfFiveEntriesFails) {
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(narrow(r.message), narrow(expected));
     EXPECT_EQ(r.terminated, c.terminates);
-    for (int i = 0; i < 2; ++i) {
-        auto bytes = readbytes(dest + L"\\" + widen(std::string(names[i])));
-        EXPECT_TRUE(bytes && *bytes == product.data[i]) << names[i];
-    }
+    // The files written before the failure are removed again.
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
     for (int i = 3; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
     EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
     EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE,
@@ -240,11 +238,10 @@ TEST(Engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
     ASSERT_TRUE(r.finished);
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.donecalls, 0);
-    // The entries before are whole; the one in progress is removed, not left
-    // cut off; nothing after it is touched. The engine says what it wrote.
-    auto first = readbytes(dest + L"\\" + widen(std::string(names[0])));
-    EXPECT_TRUE(first && *first == product.data[0]);
-    for (int i = 1; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    // The one in progress is removed, not left cut off, and so is the one
+    // written whole before it; nothing after it is touched. The engine says
+    // what it wrote.
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
     EXPECT_TRUE(r.record.stopped);
     EXPECT_FALSE(r.record.committed);
     EXPECT_EQ(r.record.files, std::vector<std::wstring>{dest + L"\\one.txt"});
@@ -295,10 +292,9 @@ TEST(Engine, AChangedByteInAFilesDataFailsAndTheFileIsNotLeft) {
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(narrow(r.message), "File corrupt");
         EXPECT_FALSE(fileexists(target)) << "the damaged file is removed";
-        for (int i = 0; i < c.file; ++i) {
-            auto bytes = readbytes(dest + L"\\" + widen(std::string(names[i])));
-            EXPECT_TRUE(bytes && *bytes == product.data[static_cast<std::size_t>(i)]) << names[i];
-        }
+        // The files before it are removed again.
+        for (int i = 0; i < c.file; ++i)
+            EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
         for (int i = c.file + 1; i < 5; ++i)
             EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
         EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
@@ -324,11 +320,9 @@ TEST(Engine, AnExceptionDuringAFileClosesItAndSaysWhatHappened) {
     EXPECT_EQ(r.donecalls, 1);
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(narrow(r.message), narrow(L"Unable to install (" + two + L"): the host broke down"));
-    // The file is closed: another program may open it without sharing.
-    HANDLE file = CreateFileW(two.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << "the engine still holds the file open";
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    for (int i = 2; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    // The file was closed: the rollback could delete it (an open file that
+    // does not share deletion cannot be deleted), and the one before too.
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
     EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
 }
 
