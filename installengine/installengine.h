@@ -11,8 +11,9 @@
 // A cancel (requeststop) is bounded: the engine looks at the stop request
 // between its steps, before every file and between the chunks of a file,
 // and its waits (the closing product, deleted services) end at once. Until
-// it begins to register the product it stops there, removes the file it
-// was writing and reports no result; from then on it runs to its end.
+// it begins to register the product it stops there, undoes every change it
+// made (rollback.h) and reports no result; from then on it runs to its end.
+// A failure before the registration is undone the same way.
 #pragma once
 
 #include <atomic>
