@@ -16,6 +16,10 @@ struct ttestseams {
     // makes, so that a test can look for it where it must never be (the
     // log).
     void (*passwordmade)(const char* password) = nullptr;
+    // When set, called by the install engine on its own thread before it
+    // reads each chunk of a file, so that a test can act at a known point of
+    // an extraction (ask for a pause, or throw as a failing step would).
+    void (*chunkstarting)() = nullptr;
 };
 
 extern ttestseams testseams;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cmfunit/files.h"
+#include "cmfunit/testseams.h"
 #include "codec/crc32.h"
 #include "installengine/entrypath.h"
 #include "installengine/installengine.h"
@@ -77,6 +78,7 @@ bool tinstallengine::extractentry(std::size_t index) {
 
     const std::int64_t size = filesize(archivefile) - archiveoffset;
     for (;;) {
+        if (testseams.chunkstarting) testseams.chunkstarting();
         pausepoint();
         if (Terminated()) return abandonfile(output, path);
         std::uint32_t count = sizeof chunkheader;

@@ -64,13 +64,32 @@ bool tinstallengine::openarchive() {
     return true;
 }
 
-void tinstallengine::ShowProgress() { form_.showprogress(progress); }
+void tinstallengine::ShowProgress() {
+    const std::int32_t percent = progress;
+    if (percent == shown) return;
+    shown = percent;
+    form_.showprogress(percent);
+}
 
-void tinstallengine::InstallDone() { form_.installdone(failed); }
+void tinstallengine::InstallDone() {
+    // The last position is on the bar before the result.
+    ShowProgress();
+    form_.installdone(failed);
+}
 
 void tinstallengine::reportprogress(std::int32_t percent) {
-    progress = percent;
-    Synchronize([this] { ShowProgress(); });
+    // A pause requested meanwhile (the wizard's cancel question) holds the
+    // bar where it is.
+    pausepoint();
+    if (progress.exchange(percent) != percent) Notify();
+}
+
+void tinstallengine::reportstep(std::int32_t percent) {
+    Synchronize([this, percent] {
+        ShowProgress();  // where the extraction ended, if not shown yet
+        progress = percent;
+        ShowProgress();
+    });
 }
 
 bool tinstallengine::requeststop() {
@@ -134,7 +153,7 @@ void tinstallengine::Execute() {
     if (!failed) {
         if (!commit()) return logcancel();  // cancelled: nothing is registered, no result
         fixedwait(100);
-        reportprogress(90);
+        reportstep(90);
         // Without its uninstaller the product must not be registered.
         bool copied = false;
         logstep(L"writing the uninstaller copy", [this, &copied] { copied = writeuninstallercopy(); });
@@ -143,11 +162,11 @@ void tinstallengine::Execute() {
             logfailure(message);
             failed = true;
         } else if (copied) {
-            reportprogress(95);
+            reportstep(95);
             logstep(L"writing the registry records", [this] { writeregistryrecords(); });
             logstep(L"creating the shortcuts", [this] { createshortcuts(); });
             fixedwait(200);
-            reportprogress(100);
+            reportstep(100);
             if (!journal_->finish()) logfailure(L"Set-aside copies of replaced files not all removed");
             fixedwait(40);
         } else if (!failed) {

@@ -4,9 +4,12 @@
 //
 // The wizard, on the GUI thread: construct (suspended), set licenseoffset,
 // productname and exename, openarchive, set destfolder, Resume. Execute then
-// runs the install sequence; ShowProgress and InstallDone reach the form
-// through Synchronize. The wizard keeps the object until the program ends
-// and frees it only after its thread has ended.
+// runs the install sequence. The position within the extraction reaches the
+// form without holding the engine up (Notify: the GUI thread shows the
+// newest one when it gets to it); the steps 90, 95 and 100 and the result
+// reach it through Synchronize, each after the positions before it. The
+// wizard keeps the object until the program ends and frees it only after
+// its thread has ended.
 //
 // A cancel (requeststop) is bounded: the engine looks at the stop request
 // between its steps, before every file and between the chunks of a file,
@@ -90,11 +93,17 @@ public:
 
 protected:
     void Execute() override;
+    void Notified() override { ShowProgress(); }
 
 private:
+    // On the GUI thread: the newest position to the form, unless shown.
     void ShowProgress();
     void InstallDone();
+    // A position within the extraction: stored, and shown when the GUI
+    // thread gets to it.
     void reportprogress(std::int32_t percent);
+    // A step after the extraction: shown before the engine goes on.
+    void reportstep(std::int32_t percent);
     // A safe point before the registration: false (and record().stopped)
     // when a stop request came first.
     bool goon();
@@ -122,7 +131,8 @@ private:
 
     // Result for the wizard, handed over by InstallDone and ShowProgress.
     bool failed = false;
-    std::int32_t progress = 0;  // percent, 0..100
+    std::atomic<std::int32_t> progress{0};  // percent, 0..100; the engine's
+    std::int32_t shown = 0;                 // what the form shows; the GUI thread's
 
     // Archive state: owned by the engine, used by its thread once it runs.
     tfilehandle archivefile;

@@ -1,6 +1,7 @@
 // What the install engine needs from the wizard form. The wizard implements
 // it; the engine calls showprogress and installdone only on the GUI thread
-// (through its thread's Synchronize) and reads config from its own thread
+// (through its thread's Notify and Synchronize; showprogress only with a
+// value that differs from the one before) and reads config from its own thread
 // without a lock, so the wizard leaves config unchanged once the engine runs.
 #pragma once
 

@@ -10,6 +10,7 @@ namespace wren {
 namespace {
 
 constexpr UINT syncmessage = WM_APP + 1;
+constexpr UINT notifymessage = WM_APP + 2;  // lparam: the tthread
 constexpr wchar_t syncclassname[] = L"WrenlowThreadSync";
 
 struct tsynccall {
@@ -113,6 +114,13 @@ void tthread::Synchronize(const std::function<void()>& method) {
     if (call.error) std::rethrow_exception(call.error);
 }
 
+void tthread::Notify() {
+    if (notifypending_.exchange(true)) return;
+    // The window goes with the object, and a request queued for a window
+    // that is gone is never delivered.
+    if (!PostMessageW(syncwindow_, notifymessage, 0, reinterpret_cast<LPARAM>(this))) notifypending_ = false;
+}
+
 DWORD WINAPI tthread::threadproc(void* self) {
     auto* t = static_cast<tthread*>(self);
     try {
@@ -131,6 +139,17 @@ LRESULT CALLBACK tthread::syncwindowproc(HWND window, UINT message, WPARAM wpara
             (*call->method)();
         } catch (...) {
             call->error = std::current_exception();
+        }
+        return 0;
+    }
+    if (message == notifymessage) {
+        auto* thread = reinterpret_cast<tthread*>(lparam);
+        // Cleared before Notified reads the state: a change made after the
+        // read posts a new request.
+        thread->notifypending_ = false;
+        try {
+            thread->Notified();
+        } catch (...) {
         }
         return 0;
     }

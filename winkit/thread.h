@@ -9,6 +9,14 @@
 // the worker itself between steps, and on entry to every Synchronize), where
 // it holds nothing the GUI thread needs. Resume lets it go on.
 //
+// Notify is the worker's way to tell the GUI thread something without
+// waiting for it: it posts a request to the same hidden window, at most one
+// at a time, and the GUI thread runs Notified when its message loop gets to
+// it. Notified reads the newest state itself, so a burst of Notify calls
+// costs one run of it. A loop that serves only sent messages (WaitFor) does
+// not run it; whatever must be shown before an answer or an ending goes
+// through Synchronize.
+//
 // Cancelling from the GUI thread: Suspend, ask, then either Resume, or
 // Terminate and Resume. Terminate sets the stop request, which Execute looks
 // at where stopping is safe, and ends the worker's stoppablewait at once.
@@ -54,6 +62,12 @@ protected:
     // Runs method on the GUI thread and waits until it has run. An exception
     // thrown by method is raised again on the calling thread.
     void Synchronize(const std::function<void()>& method);
+    // Asks the GUI thread to run Notified soon and returns at once; while a
+    // request is still queued, further calls add nothing to it.
+    void Notify();
+    // Runs on the GUI thread for Notify. An exception it throws is dropped:
+    // the worker has gone on and cannot be given it.
+    virtual void Notified() {}
     // A safe point of the worker: waits here while a Suspend is pending.
     void pausepoint();
     // A fixed wait of the worker (fixedwait, testseams.h) that a stop
@@ -73,6 +87,7 @@ private:
     townedhandle stopevent_;    // signalled by Terminate
     townedhandle thread_;
     std::atomic<bool> suspendpending_{false};  // lets pausepoint skip the wait
+    std::atomic<bool> notifypending_{false};   // a Notify request is queued
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> paused_{false};

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "cmfunit/optional.h"
 #include "codec/chunkcipher.h"
 #include "installengine/entrypath.h"
 #include "installengine/rollback.h"
@@ -229,16 +230,24 @@ TEST(Engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
     const std::wstring dest = freshfolder(L"stop");
     wren::tsetupconfig stored;
     ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
+    // The stop comes inside the second, multi-chunk file, once part of it
+    // is written.
+    const std::wstring two = dest + L"\\two.bin";
+    int chunks = 0;
+    bool partwritten = false;
     tinstalljob job{dest + L"-setup.exe", stored, dest,
-                    [](const wren::tinstallengine& e) {
-                        // First progress inside the second, multi-chunk file.
-                        const std::wstring& file = e.fileinprogress();
-                        return file.size() >= 7 && file.substr(file.size() - 7) == L"two.bin";
+                    [&](const wren::tinstallengine& e) {
+                        if (e.fileinprogress() != two || ++chunks < 2) return false;
+                        WIN32_FILE_ATTRIBUTE_DATA data;
+                        partwritten = GetFileAttributesExW(two.c_str(), GetFileExInfoStandard, &data) &&
+                                      data.nFileSizeLow > 0 && data.nFileSizeLow < product.data[1].size();
+                        return true;
                     },
                     {}};
     toutcome r = runinstall(job);
     ASSERT_TRUE(r.finished);
     EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(partwritten);
     EXPECT_EQ(r.donecalls, 0);
     // The one in progress is removed, not left cut off, and so is the one
     // written whole before it; nothing after it is touched. The engine says
@@ -309,11 +318,12 @@ TEST(Engine, AnExceptionDuringAFileClosesItAndSaysWhatHappened) {
     wren::tsetupconfig stored;
     ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
     const std::wstring two = dest + L"\\two.bin";
-    // The host's progress call inside the second, multi-chunk file throws;
-    // the engine thread gets the exception from its synchronized call.
+    // A step inside the second, multi-chunk file throws once part of the
+    // file is written.
+    int chunks = 0;
     tinstalljob job{dest + L"-setup.exe", stored, dest,
                     [&](const wren::tinstallengine& e) -> bool {
-                        if (e.fileinprogress() == two) throw std::runtime_error("the host broke down");
+                        if (e.fileinprogress() == two && ++chunks == 2) throw std::runtime_error("the host broke down");
                         return false;
                     },
                     {}};
@@ -558,6 +568,40 @@ TEST(Engine, WithoutDestinationOnlyPlainDrivePathsAreUsed) {
         wren::setarraytext(e.filename, u"file.txt");
         std::wstring folder;
         EXPECT_EQ(wren::entrytargetfolder(L"", e, folder), row.safe) << narrow(widen(row.absfolder));
+    }
+}
+
+// A GUI thread that serves only sent messages while it waits (as the
+// silent run's does): the extraction goes on without it, and the form is
+// shown where the extraction ended, then the steps after it.
+TEST(Engine, TheExtractionDoesNotWaitForTheGuiThread) {
+    wren::bindoptionalfunctions();
+    tfiveproduct product("nowait");
+    const std::wstring dest = freshfolder(L"nowait");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
+    thost host(stored);
+    wren::tinstallengine engine(host);
+    engine.setuppath = dest + L"-setup.exe";
+    engine.licenseoffset = stored.licenseoffset;
+    engine.productname = stored.productname.str();
+    engine.exename = stored.exename.str();
+    ASSERT_TRUE(engine.openarchive());
+    engine.destfolder = dest;
+    engine.Resume();
+    ASSERT_TRUE(engine.WaitFor(600000));
+    EXPECT_EQ(host.donecalls, 1);
+    EXPECT_FALSE(host.installfailed) << narrow(engine.message);
+    EXPECT_FALSE(host.offguithread);
+    // The second file alone spans several chunks: a worker that waited for
+    // the GUI thread after each would have shown each position.
+    ASSERT_EQ(host.progress.size(), 4u);
+    EXPECT_GT(host.progress[0], 0);
+    EXPECT_LT(host.progress[0], 90);
+    EXPECT_EQ(std::vector<int>(host.progress.begin() + 1, host.progress.end()), (std::vector<int>{90, 95, 100}));
+    for (int i = 0; i < 5; ++i) {
+        auto bytes = readbytes(dest + L"\\" + widen(std::string(names[i])));
+        EXPECT_TRUE(bytes && *bytes == product.data[static_cast<std::size_t>(i)]) << names[i];
     }
 }
 

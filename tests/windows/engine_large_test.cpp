@@ -184,7 +184,7 @@ TEST(EngineLarge, TwoHundredMegabytesWithConstantMemory) {
     const double megabytes = static_cast<double>(total) / static_cast<double>(mb);
     const double installrate = megabytes * 1000.0 / std::max<DWORD>(l.outcome.milliseconds, 1);
     const double copyrate = megabytes * 1000.0 / std::max<DWORD>(copyms, 1);
-    std::printf("product %.0f MB: engine %lu ms (%.1f MB/s, %zu synchronized progress calls), plain copy %lu ms "
+    std::printf("product %.0f MB: engine %lu ms (%.1f MB/s, %zu progress positions shown), plain copy %lu ms "
                 "(%.1f MB/s), ratio %.2f\n",
                 megabytes, static_cast<unsigned long>(l.outcome.milliseconds), installrate, l.outcome.progress.size(),
                 static_cast<unsigned long>(copyms), copyrate, installrate / copyrate);
@@ -193,7 +193,7 @@ TEST(EngineLarge, TwoHundredMegabytesWithConstantMemory) {
                 checkedcpu, plaincpu, 100.0 * (checkedcpu - plaincpu) / std::max(plaincpu, 1e-3));
     std::printf("private bytes above the start: %zu KiB installing 4 MB, %zu KiB installing %.0f MB\n",
                 s.peakgrowth / 1024, l.peakgrowth / 1024, megabytes);
-    std::printf("one synchronized call: %.0f us here (the engine makes one per chunk)\n", synchronizemicroseconds());
+    std::printf("one synchronized call: %.0f us here (the engine makes four: the steps 90, 95, 100 and the result)\n", synchronizemicroseconds());
     RecordProperty("engine_ms", static_cast<int>(l.outcome.milliseconds));
     RecordProperty("copy_ms", static_cast<int>(copyms));
     RecordProperty("checked_cpu_ms", static_cast<int>(checkedcpu * 1000));

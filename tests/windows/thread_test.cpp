@@ -20,10 +20,15 @@ public:
     std::function<void(tprobe&)> body;
     using tthread::pausepoint;
     using tthread::Synchronize;
+    using tthread::Notify;
+    std::function<void()> notified;
     ~tprobe() override { stopandwait(); }
 
 protected:
     void Execute() override { body(*this); }
+    void Notified() override {
+        if (notified) notified();
+    }
 };
 
 // Serves the GUI thread's messages until pred holds or timeoutms pass.
@@ -185,6 +190,52 @@ TEST(Thread, WaitForServesSynchronizeAndErrorsReachTheWorker) {
     t.WaitFor();  // no message loop of its own: WaitFor must serve the calls
     EXPECT_EQ(ranon, GetCurrentThreadId());
     EXPECT_TRUE(caught);
+}
+
+TEST(Thread, NotifyNeverWaitsAndABurstIsServedOnceWithTheNewestState) {
+    const DWORD guithread = GetCurrentThreadId();
+    std::atomic<int> state{0};
+    std::vector<int> seen;
+    DWORD ranon = 0;
+    tprobe t;
+    t.notified = [&] {
+        ranon = GetCurrentThreadId();
+        seen.push_back(state);
+    };
+    t.body = [&](tprobe& self) {
+        for (int i = 1; i <= 10000; ++i) {
+            state = i;
+            self.Notify();
+        }
+    };
+    t.Resume();
+    // Serves sent messages only: a worker waiting for the GUI thread would
+    // never end here.
+    ASSERT_TRUE(t.WaitFor(20000)) << "Notify waited for the GUI thread";
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(pumpuntil([&] { return !seen.empty(); }, 10000));
+    pumpuntil([] { return false; }, 100);  // nothing else is queued
+    EXPECT_EQ(seen, std::vector<int>{10000});
+    EXPECT_EQ(ranon, guithread);
+}
+
+TEST(Thread, NotifyAfterAServedOneIsServedAgainAndAThrowIsDropped) {
+    int calls = 0;
+    std::atomic<int> step{0};
+    tprobe t;
+    t.notified = [&] {
+        ++calls;
+        throw std::runtime_error("the form broke down");
+    };
+    t.body = [&](tprobe& self) {
+        self.Notify();
+        while (step == 0) Sleep(1);
+        self.Notify();
+    };
+    t.Resume();
+    ASSERT_TRUE(pumpuntil([&] { return calls == 1; }, 10000));
+    step = 1;
+    ASSERT_TRUE(pumpuntil([&] { return calls == 2 && t.Finished(); }, 10000));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "support/engine_host.h"
 
+#include <atomic>
 #include <memory>
 
 #include "cmfunit/optional.h"
+#include "cmfunit/testseams.h"
 
 namespace enginetest {
 
@@ -34,6 +36,27 @@ bool pumpuntil(const std::function<bool()>& pred, DWORD timeoutms) {
     return true;
 }
 
+namespace {
+
+// What the engine's chunk seam, which takes no argument, works on: the one
+// installation running.
+struct tchunkwatch {
+    const tinstalljob* job = nullptr;
+    wren::tinstallengine* engine = nullptr;
+    std::atomic<bool> suspended{false};
+};
+tchunkwatch watch;
+
+void chunkstarting() {
+    if (watch.suspended || !watch.job->cancelwhen) return;
+    if (watch.job->cancelwhen(*watch.engine)) {
+        watch.engine->Suspend();
+        watch.suspended = true;
+    }
+}
+
+}  // namespace
+
 toutcome runinstall(const tinstalljob& job, DWORD timeoutms) {
     static bool bound = false;
     if (!bound) {
@@ -53,19 +76,15 @@ toutcome runinstall(const tinstalljob& job, DWORD timeoutms) {
     engine->destfolder = job.destfolder;
     if (job.beforeresume) job.beforeresume(*engine);
 
-    bool cancelpending = false;
-    host.onprogress = [&](int) {
-        if (job.cancelwhen && !cancelpending && !out.cancelled && job.cancelwhen(*engine)) {
-            engine->Suspend();
-            cancelpending = true;
-        }
-    };
+    watch.job = &job;
+    watch.engine = engine.get();
+    watch.suspended = false;
+    wren::testseams.chunkstarting = &chunkstarting;
     const DWORD start = GetTickCount();
     engine->Resume();
     out.finished = pumpuntil(
         [&] {
-            if (cancelpending && engine->Paused()) {
-                cancelpending = false;
+            if (watch.suspended && !out.cancelled && engine->Paused()) {
                 out.cancelled = true;
                 engine->Terminate();
                 engine->Resume();
@@ -74,6 +93,7 @@ toutcome runinstall(const tinstalljob& job, DWORD timeoutms) {
         },
         timeoutms);
     out.milliseconds = GetTickCount() - start;
+    if (out.finished) wren::testseams.chunkstarting = nullptr;
     out.donecalls = host.donecalls;
     out.failed = host.installfailed;
     out.terminated = engine->Terminated();

@@ -1,6 +1,6 @@
 // A test host that plays the wizard's part for the install engine: it owns
-// the configuration, serves the engine's synchronized calls from the test's
-// (GUI) thread and records every progress value and the result.
+// the configuration, serves the engine's calls from the test's (GUI) thread
+// and records every progress value shown and the result.
 #pragma once
 
 #include <windows.h>
@@ -36,8 +36,11 @@ struct tinstalljob {
     std::wstring setuppath;
     wren::tsetupconfig config;      // as stored in the setup file
     std::wstring destfolder;
-    // Asked on every progress call (GUI thread); true starts the wizard's
-    // cancel: Suspend, then, once the engine has paused, Terminate and Resume.
+    // Asked on the engine's thread before every chunk it reads, until it
+    // says true; true starts the wizard's cancel there: Suspend (the engine
+    // pauses before that chunk), then, from the test's thread once the
+    // engine has paused, Terminate and Resume. What it throws is thrown by
+    // the engine's extraction of that chunk.
     std::function<bool(const wren::tinstallengine&)> cancelwhen;
     // Runs on the GUI thread before Resume, with the archive open.
     std::function<void(wren::tinstallengine&)> beforeresume;

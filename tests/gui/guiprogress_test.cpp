@@ -1,0 +1,74 @@
+// The progress bar during an installation through the wizard: sampled from
+// outside while a product of many chunks is extracted, it never goes back,
+// moves during the extraction and reads 100 once the finish page is shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "guisupport.h"
+
+using namespace guitest;
+using guidriver::twizard;
+
+namespace {
+
+constexpr int filecount = 12;
+constexpr std::size_t filesize = 2 << 20;  // 32 chunks each
+
+// Bytes that do not compress, different in every file.
+std::vector<std::uint8_t> noise(std::uint32_t seed) {
+    std::vector<std::uint8_t> data(filesize);
+    std::uint32_t state = seed * 2654435761u + 7;
+    for (auto& byte : data) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return data;
+}
+
+}  // namespace
+
+TEST(GuiProgress, TheBarRisesDuringTheExtractionAndReads100AtTheFinish) {
+    std::wstring work = workdir(L"progress");
+    std::wstring destination = L"C:\\wrengui\\progress";
+    removetree(destination);
+    wren::tsetupimage image;
+    image.config = product("Wrenlow Progress", "1.0", "guiprogress.exe", u"\\Wrenlow Progress");
+    image.options.compress = false;
+    for (int i = 0; i < filecount; ++i) {
+        std::wstring name = L"part" + std::to_wstring(i) + L".bin";
+        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i))));
+    }
+    std::wstring setup = buildsetup(work, std::move(image));
+    ASSERT_FALSE(setup.empty());
+
+    twizard wizard;
+    ASSERT_TRUE(wizard.start(setup, L""));
+    ASSERT_TRUE(wizard.waitform());
+    ASSERT_TRUE(wizard.click(formid::next));
+    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(wizard.type(formid::installpath, destination));
+    ASSERT_TRUE(wizard.click(formid::next));
+
+    // Every position read until the finish page is on screen.
+    std::vector<int> positions;
+    std::string page;
+    const DWORD start = GetTickCount();
+    do {
+        positions.push_back(wizard.progress(formid::installprogress));
+        page = activepage(wizard);
+    } while (page != "finish" && wizard.running() && GetTickCount() - start < 120000);
+    ASSERT_EQ(page, "finish");
+    EXPECT_EQ(wizard.progress(formid::installprogress), 100);
+
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "the bar went back";
+    EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [](int p) { return p > 0 && p < 90; }))
+        << "the bar never moved during the extraction (" << positions.size() << " readings)";
+    EXPECT_LE(positions.back(), 100);
+
+    ASSERT_TRUE(wizard.click(formid::launch));
+    ASSERT_TRUE(wizard.waitfor([&] { return !wizard.checked(formid::launch); }));
+    ASSERT_TRUE(wizard.click(formid::finish));
+    EXPECT_TRUE(wizard.waitexit());
+    removetree(destination);
+}
