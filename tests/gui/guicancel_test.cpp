@@ -13,17 +13,6 @@ namespace {
 constexpr int filecount = 160;
 constexpr std::size_t filesize = 1 << 20;
 
-// Bytes that do not compress, different in every file.
-std::vector<std::uint8_t> noise(std::uint32_t seed) {
-    std::vector<std::uint8_t> data(filesize);
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (auto& byte : data) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return data;
-}
-
 std::wstring filename(int i) { return L"part" + std::to_wstring(1000 + i) + L".bin"; }
 
 // Files of the installation that are there, and whether each is whole.
@@ -59,7 +48,7 @@ TEST(GuiCancel, NoGoesOnYesStopsBetweenFiles) {
     image.options.compress = false;
     for (int i = 0; i < filecount; ++i) {
         std::wstring name = filename(i);
-        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i))));
+        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), filesize)));
     }
     std::wstring setup = buildsetup(work, std::move(image));
     ASSERT_FALSE(setup.empty());
@@ -183,7 +172,7 @@ TEST(GuiCancel, ACancelEndsTheProcessEvenWhenTheProductHangs) {
     image.options.compress = false;
     for (int i = 0; i < 24; ++i) {
         std::wstring name = filename(i);
-        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i))));
+        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), filesize)));
     }
     std::wstring setup = buildsetup(work, std::move(image));
     ASSERT_FALSE(setup.empty());
@@ -230,7 +219,7 @@ TEST(GuiCancel, AResultThatArrivedDuringTheQuestionIsShown) {
     image.options.compress = false;
     for (int i = 0; i < 8; ++i) {
         std::wstring name = filename(i);
-        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i))));
+        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), filesize)));
     }
     std::wstring setup = buildsetup(work, std::move(image));
     ASSERT_FALSE(setup.empty());

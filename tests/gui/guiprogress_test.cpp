@@ -15,17 +15,6 @@ namespace {
 constexpr int filecount = 12;
 constexpr std::size_t filesize = 2 << 20;  // 32 chunks each
 
-// Bytes that do not compress, different in every file.
-std::vector<std::uint8_t> noise(std::uint32_t seed) {
-    std::vector<std::uint8_t> data(filesize);
-    std::uint32_t state = seed * 2654435761u + 7;
-    for (auto& byte : data) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return data;
-}
-
 }  // namespace
 
 TEST(GuiProgress, TheBarRisesDuringTheExtractionAndReads100AtTheFinish) {
@@ -37,7 +26,7 @@ TEST(GuiProgress, TheBarRisesDuringTheExtractionAndReads100AtTheFinish) {
     image.options.compress = false;
     for (int i = 0; i < filecount; ++i) {
         std::wstring name = L"part" + std::to_wstring(i) + L".bin";
-        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i))));
+        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), filesize)));
     }
     std::wstring setup = buildsetup(work, std::move(image));
     ASSERT_FALSE(setup.empty());

@@ -78,6 +78,16 @@ wren::tsetupconfig product(const std::string& name, const std::string& version, 
     return config;
 }
 
+std::vector<std::uint8_t> noise(std::uint32_t seed, std::size_t size) {
+    std::vector<std::uint8_t> data(size);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (auto& byte : data) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return data;
+}
+
 wren::tpackentry entry(const std::u16string& folder, const std::u16string& name,
                        const std::vector<std::uint8_t>& data, std::uint8_t selector) {
     wren::tpackentry result;

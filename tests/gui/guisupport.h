@@ -26,6 +26,8 @@ void removetree(const std::wstring& path);
 // A product record with the names the tests look for.
 wren::tsetupconfig product(const std::string& name, const std::string& version, const std::string& exename,
                            const std::u16string& defaultfolder);
+// size bytes that do not compress, different for every seed.
+std::vector<std::uint8_t> noise(std::uint32_t seed, std::size_t size);
 // An archive entry with the given bytes.
 wren::tpackentry entry(const std::u16string& folder, const std::u16string& name,
                        const std::vector<std::uint8_t>& data, std::uint8_t selector = 0);

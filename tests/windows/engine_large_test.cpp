@@ -174,7 +174,7 @@ TEST(EngineLarge, TwoHundredMegabytesWithConstantMemory) {
             toutcome o = runinstall({base + (checked ? L"\\large.exe" : L"\\plain.exe"),
                                      checked ? largeconfig : plainconfig, dest, {}, {}});
             const double cpu = processcpuseconds() - before;
-            ASSERT_TRUE(o.finished && !o.failed);
+            ASSERT_TRUE(o.finished && !o.failed) << "after " << o.milliseconds << " ms: " << std::string(o.message.begin(), o.message.end());
             double& best = checked ? checkedcpu : plaincpu;
             best = std::min(best, cpu);
             removetree(dest);
