@@ -95,13 +95,17 @@ int kill(const std::wstring& journal, long long bytes, const std::wstring& comma
     twizard program;
     step(program.startcommand(command), "start " + narrow(command));
     long long size = -1;
+    std::string seen;  // every size the journal had, to choose the points
     const bool reached = program.waitfor(
         [&] {
-            size = filesize(journal);
+            const long long now = filesize(journal);
+            if (now != size && now >= 0) seen += " " + std::to_string(now);
+            size = now;
             return size >= bytes || !program.running();
         },
         300000);
     program.kill();
+    std::printf("     journal sizes seen:%s\n", seen.c_str());
     step(reached && size >= bytes, "ended the process with the journal at " + std::to_string(size) + " bytes (from " +
                                        std::to_string(bytes) + ")");
     std::printf("exit %lu\n", program.exitcode());

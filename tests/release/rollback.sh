@@ -52,7 +52,7 @@ run() {
 brk() {
   local report
   report=$("$wine" "$wrenbreak" "$@" | tr -d '\r') || failures=$((failures + 1))
-  sed 's/^/   /' <<< "$report"
+  printf '%s\n' "$report" | sed 's/^/   /'
   grep -q '^FAIL' <<< "$report" && failures=$((failures + 1))
   code=$(awk '/^exit / { print $2 }' <<< "$report")
   box=$(sed -n 's/^box: //p' <<< "$report")
@@ -85,8 +85,9 @@ EOT
 cp "$work/setup2.exe" "$work/damaged2.exe"
 size=$(stat -c %s "$work/damaged2.exe")
 at=$((size * 2 / 3))
-old=$(od -An -tu1 -j "$at" -N1 "$work/damaged2.exe" | tr -d ' ')
-printf "$(printf '\\%03o' $(((old + 1) % 256)))" | dd of="$work/damaged2.exe" bs=1 seek="$at" conv=notrunc status=none
+python3 -c 'import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(int(sys.argv[2])); b = f.read(1); f.seek(-1, 1); f.write(bytes([b[0] ^ 1]))' "$work/damaged2.exe" "$at"
 check "the damaged copy fails wrenpack verify" bash -c "! '$wrenpack' verify '$work/damaged2.exe'"
 
 setup1=$(wren_windowspath "$work/setup1.exe")
@@ -118,8 +119,13 @@ asbefore() {  # step name
 }
 
 echo "== 2. version 2.0 with a damaged byte, silently"
-run "$damaged2" /S
+run "$damaged2" /S "/LOG=$(wren_windowspath "$work/damaged.log")"
 check "damaged version 2.0: exit code 1603" test "${code:-}" = 1603
+check "damaged version 2.0: it failed half-way, on a damaged file" \
+  grep -q 'File corrupt' "$work/damaged.log"
+check "damaged version 2.0: it had replaced the readme and written data files first" \
+  bash -c "grep -q 'File written: .*readme\\.txt' '$work/damaged.log' && grep -q 'File written: .*part1\\.bin' '$work/damaged.log'"
+check "damaged version 2.0: and undid it" grep -q 'Rollback: file restored: .*readme\.txt' "$work/damaged.log"
 asbefore damaged
 
 echo "== 3. version 2.0 through the wizard, cancelled"
@@ -127,29 +133,34 @@ brk cancel "$setup2" 'C:\Program Files\Wrenlow Sample'
 check "cancelled version 2.0: exit code 1602" test "${code:-}" = 1602
 asbefore cancelled
 
+# The points: this product's journal grows to about 2600 bytes (40 of header,
+# the service removed at about 280, the program, readme and docs by 1900,
+# then a record per data file, the uninstaller copy, the commit).
 undone='An interrupted installation of Wrenlow Sample was undone: the files and services it had changed are as they were before it started.'
 killat() {  # step name, journal bytes
   brk kill "$journal" "$2" "$setup2" /S
   wren_snapshot "$work/$1-killed"
   wren_snapshot_diff "$work/v1" "$work/$1-killed" > "$work/$1-killed.diff"
   echo "   $(wc -l < "$work/$1-killed.diff") changes left by the killed run"
+  check "$1: the installer was ended from outside" test "${code:-}" = 1
+  check "$1: the killed run changed the system" test -s "$work/$1-killed.diff"
   check "$1: the killed run left a journal" test -s "$WINEPREFIX/drive_c/ProgramData/Quenlar/Setup/wrensample.exe.journal"
 }
 
 echo "== 4. killed early; the setup file through the wizard plays the journal back"
-killat killed-early 1500
+killat killed-early 300
 brk startup "$setup2" ""
 check "killed early: the message box says what was done" test "$box" = "$undone"
 asbefore killed-early
 
 echo "== 5. killed half-way; the uninstaller through its wizard plays the journal back"
-killat killed-halfway 3000
+killat killed-halfway 1500
 brk startup 'C:\windows\wrenui.exe' -ui wrensample.exe
 check "killed half-way: the message box says what was done" test "$box" = "$undone"
 asbefore killed-halfway
 
 echo "== 6. killed late; the setup file with /S plays the journal back and logs it"
-killat killed-late 4500
+killat killed-late 2300
 log=$(wren_windowspath "$work/late.log")
 # /BUNDLE on a setup file without a bundle: refused after the playback, so
 # that the run changes nothing else.
