@@ -108,6 +108,19 @@ std::vector<wren::tpackentry> samplefiles(const std::u16string& exename, std::ui
     return files;
 }
 
+std::wstring bulkname(int i) { return L"part" + std::to_wstring(1000 + i) + L".bin"; }
+
+wren::tsetupimage bulkimage(const wren::tsetupconfig& config, int count, std::size_t size) {
+    wren::tsetupimage image;
+    image.config = config;
+    image.options.compress = false;
+    for (int i = 0; i < count; ++i) {
+        std::wstring name = bulkname(i);
+        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), size)));
+    }
+    return image;
+}
+
 std::wstring buildsetup(const std::wstring& folder, wren::tsetupimage image) {
     image.stub = readbytes(builddir() + L"\\setup\\wrenlow.exe");
     std::wstring path = folder + L"\\setup.exe";
