@@ -160,7 +160,7 @@ check "killed half-way: the message box says what was done" test "$box" = "$undo
 asbefore killed-halfway
 
 echo "== 6. killed late; the setup file with /S plays the journal back and logs it"
-killat killed-late 2300
+killat killed-late 2100
 log=$(wren_windowspath "$work/late.log")
 # /BUNDLE on a setup file without a bundle: refused after the playback, so
 # that the run changes nothing else.
