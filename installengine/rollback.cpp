@@ -254,8 +254,28 @@ tjournalread decodejournal(const std::vector<std::uint8_t>& bytes, std::wstring&
     return tjournalread::ok;
 }
 
+namespace {
+
+// The maker's folder in the common application data folder, and the
+// journals' folder below it.
+std::wstring brandappdata() { return addbackslash(getcommonappdatafolder()) + brandfolder; }
+std::wstring journalfolder() { return brandappdata() + L"\\Setup"; }
+
+// Deletes a journal, then the journals' folder and the maker's folder when
+// they are empty, so that an installation and its uninstall leave nothing
+// there. RemoveDirectoryW directly: a folder in use by another product of
+// the maker stays, and that is no failure to record.
+bool removejournal(const std::wstring& path) {
+    if (!removefile(path)) return false;
+    RemoveDirectoryW(journalfolder().c_str());
+    RemoveDirectoryW(brandappdata().c_str());
+    return true;
+}
+
+}  // namespace
+
 std::wstring journalpath(const std::string& exename) {
-    return addbackslash(getcommonappdatafolder()) + brandfolder + L"\\Setup\\" + fromansi(exename) + L".journal";
+    return addbackslash(journalfolder()) + fromansi(exename) + L".journal";
 }
 
 bool tjournal::begin(const std::wstring& productname) {
@@ -267,7 +287,7 @@ bool tjournal::begin(const std::wstring& productname) {
     const std::vector<std::uint8_t> header = encodejournalheader(productname);
     if (filewrite(file_, header.data(), static_cast<std::uint32_t>(header.size())) && fileflush(file_)) return true;
     fileclose(file_);
-    removefile(path_);
+    removejournal(path_);
     return false;
 }
 
@@ -331,14 +351,14 @@ bool tjournal::rollback() {
     fileclose(file_);
     if (!undorecords(records_)) return false;
     records_.clear();
-    return removefile(path_);
+    return removejournal(path_);
 }
 
 bool tjournal::finish() {
     fileclose(file_);
     if (!dropasidecopies(records_)) return false;
     records_.clear();
-    return removefile(path_);
+    return removejournal(path_);
 }
 
 bool undorecords(const std::vector<tjournalrecord>& records) {
@@ -370,7 +390,7 @@ trecovery recoverjournal(const std::wstring& path, std::wstring& productname) {
     bool committed = false;
     for (const tjournalrecord& r : records) committed = committed || r.kind == tjournalrecord::committed;
     if (committed ? !dropasidecopies(records) : !undorecords(records)) return trecovery::failed;
-    if (!removefile(path)) return trecovery::failed;
+    if (!removejournal(path)) return trecovery::failed;
     return committed ? trecovery::finished : trecovery::undone;
 }
 
