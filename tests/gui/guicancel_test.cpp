@@ -163,10 +163,7 @@ TEST(GuiCancel, ACancelEndsTheProcessEvenWhenTheProductHangs) {
     ASSERT_TRUE(hung.shown());
 
     twizard wizard;
-    ASSERT_TRUE(wizard.start(setup, L""));
-    ASSERT_TRUE(wizard.waitform());
-    ASSERT_TRUE(wizard.click(formid::next));
-    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(opendestination(wizard, setup));
     ASSERT_TRUE(wizard.type(formid::installpath, destination));
     ASSERT_TRUE(wizard.click(formid::next));
     ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "installing"; }));
@@ -201,10 +198,7 @@ TEST(GuiCancel, AResultThatArrivedDuringTheQuestionIsShown) {
     ASSERT_FALSE(setup.empty());
 
     twizard wizard;
-    ASSERT_TRUE(wizard.start(setup, L""));
-    ASSERT_TRUE(wizard.waitform());
-    ASSERT_TRUE(wizard.click(formid::next));
-    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(opendestination(wizard, setup));
     ASSERT_TRUE(wizard.type(formid::installpath, destination));
     ASSERT_TRUE(wizard.click(formid::next));
     // 90 is the first step of the registration: from there on the engine

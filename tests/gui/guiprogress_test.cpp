@@ -25,10 +25,7 @@ TEST(GuiProgress, TheBarRisesDuringTheExtractionAndReads100AtTheFinish) {
     ASSERT_FALSE(setup.empty());
 
     twizard wizard;
-    ASSERT_TRUE(wizard.start(setup, L""));
-    ASSERT_TRUE(wizard.waitform());
-    ASSERT_TRUE(wizard.click(formid::next));
-    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(opendestination(wizard, setup));
     ASSERT_TRUE(wizard.type(formid::installpath, destination));
     ASSERT_TRUE(wizard.click(formid::next));
 

@@ -150,6 +150,11 @@ void endprocess(unsigned long id) {
     CloseHandle(process);
 }
 
+bool opendestination(guidriver::twizard& wizard, const std::wstring& setup) {
+    return wizard.start(setup, L"") && wizard.waitform() && wizard.click(formid::next) &&
+           wizard.waitfor([&] { return activepage(wizard) == "destination"; });
+}
+
 std::string activepage(const guidriver::twizard& wizard) {
     struct tpage {
         int id;

@@ -43,6 +43,10 @@ std::wstring bulkname(int i);
 // Writes the setup file (stub: this build's wrenlow.exe) and returns its path.
 std::wstring buildsetup(const std::wstring& folder, wren::tsetupimage image);
 
+// Starts the wizard on setup and goes on from the welcome page to the
+// destination page (a product without a license); false if it does not get there.
+bool opendestination(guidriver::twizard& wizard, const std::wstring& setup);
+
 // The page on screen: "welcome", "license", ...; "none" without one.
 std::string activepage(const guidriver::twizard& wizard);
 // Back, Next, Cancel, Finish as four letters: E enabled, D disabled, H hidden.
