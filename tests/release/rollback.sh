@@ -24,9 +24,8 @@ win64=$(cd "${2:-build/win64}" && pwd)
 wrenpack=$native/wrenpack/wrenpack
 wrenrun=$win64/tests/gui/wrenrun.exe
 wrenbreak=$win64/tests/gui/wrenbreak.exe
-for f in "$wrenpack" "$win64/setup/wrenlow.exe" "$wrenrun" "$wrenbreak" "$win64/sample/wrensample.exe"; do
-  [ -f "$f" ] || { echo "rollback: $f is missing; build first" >&2; exit 2; }
-done
+source scripts/checks.sh
+require_built rollback "$wrenpack" "$win64/setup/wrenlow.exe" "$wrenrun" "$wrenbreak" "$win64/sample/wrensample.exe"
 
 work=$(mktemp -d /tmp/wrenlow-rollback.XXXXXX)
 source scripts/wine-env.sh
@@ -35,11 +34,6 @@ trap 'wren_wine_stop; rm -rf "$work"' EXIT
 wren_wine_start
 wine=$WREN_WINE
 
-failures=0
-check() {  # description, command...
-  local what=$1; shift
-  if "$@" >/dev/null 2>&1; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 # Runs a command line through wrenrun; sets code.
 run() {
   local report
@@ -172,4 +166,4 @@ asbefore killed-late
 echo "== 7. version 1.0's program starts"
 brk runs 'C:\Program Files\Wrenlow Sample\wrensample.exe'
 
-if [ $failures = 0 ]; then echo "rollback: PASS"; else echo "rollback: FAIL ($failures)"; exit 1; fi
+checks_result rollback
