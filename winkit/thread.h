@@ -59,14 +59,12 @@ public:
 
 protected:
     virtual void Execute() = 0;
-    // Runs method on the GUI thread and waits until it has run. An exception
-    // thrown by method is raised again on the calling thread.
+    // Runs method on the GUI thread and waits until it has run.
     void Synchronize(const std::function<void()>& method);
     // Asks the GUI thread to run Notified soon and returns at once; while a
     // request is still queued, further calls add nothing to it.
     void Notify();
-    // Runs on the GUI thread for Notify. An exception it throws is dropped:
-    // the worker has gone on and cannot be given it.
+    // Runs on the GUI thread for Notify.
     virtual void Notified() {}
     // A safe point of the worker: waits here while a Suspend is pending.
     void pausepoint();
