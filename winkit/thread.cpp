@@ -96,13 +96,14 @@ void tthread::pausepoint() {
     paused_ = false;
 }
 
-void tthread::Synchronize(const std::function<void()>& method) {
+void tthread::synchronize(void (*call)(const void*), const void* method) {
     if (GetCurrentThreadId() == guithreadid_) {
-        method();
+        call(method);
         return;
     }
     pausepoint();
-    SendMessageW(syncwindow_, syncmessage, 0, reinterpret_cast<LPARAM>(&method));
+    const tsynccall synccall{call, method};
+    SendMessageW(syncwindow_, syncmessage, 0, reinterpret_cast<LPARAM>(&synccall));
 }
 
 void tthread::Notify() {
@@ -121,7 +122,8 @@ DWORD WINAPI tthread::threadproc(void* self) {
 
 LRESULT CALLBACK tthread::syncwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == syncmessage) {
-        (*reinterpret_cast<const std::function<void()>*>(lparam))();
+        const auto* synccall = reinterpret_cast<const tsynccall*>(lparam);
+        synccall->call(synccall->method);
         return 0;
     }
     if (message == notifymessage) {
