@@ -243,7 +243,7 @@ startup() {  # setup name: prints "window painted"
 declare -A startbest=() windowbest=()
 startup tiny >/dev/null
 for round in $(seq "$startrounds"); do
-  for name in tiny all; do
+  for name in tiny all small; do
     read -r painted window <<<"$(startup "$name")"
     if [ -z "${startbest[$name]:-}" ] || [ "$(echo "$painted < ${startbest[$name]}" | bc)" = 1 ]; then
       startbest[$name]=$painted
@@ -279,7 +279,7 @@ echo
 echo "Start-up, best of $startrounds rounds:"
 echo "| setup file | bytes | first window s | painted page s |"
 echo "|---|---|---|---|"
-for name in tiny all; do
+for name in tiny all small; do
   printf '| %s | %d | %.3f | %.3f |\n' "$name" "$(stat -c %s "$work/setup-$name.exe")" \
     "${windowbest[$name]}" "${startbest[$name]}"
 done

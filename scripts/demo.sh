@@ -82,11 +82,7 @@ shots=$root/out/screenshots
 rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
 
-failures=0
-check() {  # description, command...
-  local what=$1; shift
-  if "$@" >/dev/null 2>&1; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+source scripts/checks.sh
 regvalue() {  # key, value name (empty: default value); prints the data
   local out=""
   # reg.exe now and then starts but answers nothing on a loaded machine:
@@ -199,9 +195,4 @@ find "$shots" -mindepth 1 -maxdepth 1 -printf '   %f\n' | LC_ALL=C sort
 check "a screenshot of every page" test "$(find "$shots" -maxdepth 1 -name '*.png' | wc -l)" -ge 7
 
 echo
-if [ $failures = 0 ]; then
-  echo "demo: PASS (every check passed)"
-else
-  echo "demo: FAIL ($failures check(s) failed)"
-  exit 1
-fi
+checks_result demo

@@ -26,10 +26,9 @@ native=$(cd "${1:-build/native}" && pwd)
 win64=$(cd "${2:-build/win64}" && pwd)
 out=$root/build/roundtrip
 
-for f in "$native/wrenpack/wrenpack" "$win64/setup/wrenlow.exe" "$win64/sample/wrensample.exe" \
-         "$win64/sample/wrensampleservice.exe"; do
-  [ -f "$f" ] || { echo "snapshot-roundtrip: $f is missing; build first (scripts/build.sh)" >&2; exit 2; }
-done
+source scripts/checks.sh
+require_built snapshot-roundtrip "$native/wrenpack/wrenpack" "$win64/setup/wrenlow.exe" "$win64/sample/wrensample.exe" \
+  "$win64/sample/wrensampleservice.exe"
 rm -rf "$out"
 mkdir -p "$out"
 

@@ -13,15 +13,13 @@ namespace {
 constexpr int filecount = 160;
 constexpr std::size_t filesize = 1 << 20;
 
-std::wstring filename(int i) { return L"part" + std::to_wstring(1000 + i) + L".bin"; }
-
 // Files of the installation that are there, and whether each is whole.
 int countfiles(const std::wstring& folder, bool& allwhole) {
     int count = 0;
     allwhole = true;
     for (int i = 0; i < filecount; ++i) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!GetFileAttributesExW((folder + L"\\" + filename(i)).c_str(), GetFileExInfoStandard, &data)) continue;
+        if (!GetFileAttributesExW((folder + L"\\" + bulkname(i)).c_str(), GetFileExInfoStandard, &data)) continue;
         ++count;
         if (data.nFileSizeLow != filesize || data.nFileSizeHigh != 0) allwhole = false;
     }
@@ -42,15 +40,7 @@ TEST(GuiCancel, NoGoesOnYesStopsBetweenFiles) {
     std::wstring work = workdir(L"cancel");
     std::wstring destination = L"C:\\wrengui\\cancel";
     removetree(destination);
-
-    wren::tsetupimage image;
-    image.config = product("Wrenlow Bulk", "2.5", "guicancel.exe", u"\\Wrenlow Bulk");
-    image.options.compress = false;
-    for (int i = 0; i < filecount; ++i) {
-        std::wstring name = filename(i);
-        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), filesize)));
-    }
-    std::wstring setup = buildsetup(work, std::move(image));
+    std::wstring setup = buildsetup(work, bulkimage(product("Wrenlow Bulk", "2.5", "guicancel.exe", u"\\Wrenlow Bulk"), filecount, filesize));
     ASSERT_FALSE(setup.empty());
     ASSERT_FALSE(registered("guicancel.exe"));
 
@@ -167,23 +157,13 @@ TEST(GuiCancel, ACancelEndsTheProcessEvenWhenTheProductHangs) {
     std::wstring work = workdir(L"cancel_hung");
     std::wstring destination = L"C:\\wrengui\\cancel_hung";
     removetree(destination);
-    wren::tsetupimage image;
-    image.config = product("Wrenlow Hang", "1.0", "guihang.exe", u"\\Wrenlow Hang");
-    image.options.compress = false;
-    for (int i = 0; i < 24; ++i) {
-        std::wstring name = filename(i);
-        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), filesize)));
-    }
-    std::wstring setup = buildsetup(work, std::move(image));
+    std::wstring setup = buildsetup(work, bulkimage(product("Wrenlow Hang", "1.0", "guihang.exe", u"\\Wrenlow Hang"), 24, filesize));
     ASSERT_FALSE(setup.empty());
     thungproduct hung(L"Wrenlow Hang (running)");
     ASSERT_TRUE(hung.shown());
 
     twizard wizard;
-    ASSERT_TRUE(wizard.start(setup, L""));
-    ASSERT_TRUE(wizard.waitform());
-    ASSERT_TRUE(wizard.click(formid::next));
-    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(opendestination(wizard, setup));
     ASSERT_TRUE(wizard.type(formid::installpath, destination));
     ASSERT_TRUE(wizard.click(formid::next));
     ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "installing"; }));
@@ -214,21 +194,11 @@ TEST(GuiCancel, AResultThatArrivedDuringTheQuestionIsShown) {
     std::wstring work = workdir(L"cancel_late");
     std::wstring destination = L"C:\\wrengui\\cancel_late";
     removetree(destination);
-    wren::tsetupimage image;
-    image.config = product("Wrenlow Late", "1.0", "guilate.exe", u"\\Wrenlow Late");
-    image.options.compress = false;
-    for (int i = 0; i < 8; ++i) {
-        std::wstring name = filename(i);
-        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), filesize)));
-    }
-    std::wstring setup = buildsetup(work, std::move(image));
+    std::wstring setup = buildsetup(work, bulkimage(product("Wrenlow Late", "1.0", "guilate.exe", u"\\Wrenlow Late"), 8, filesize));
     ASSERT_FALSE(setup.empty());
 
     twizard wizard;
-    ASSERT_TRUE(wizard.start(setup, L""));
-    ASSERT_TRUE(wizard.waitform());
-    ASSERT_TRUE(wizard.click(formid::next));
-    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(opendestination(wizard, setup));
     ASSERT_TRUE(wizard.type(formid::installpath, destination));
     ASSERT_TRUE(wizard.click(formid::next));
     // 90 is the first step of the registration: from there on the engine

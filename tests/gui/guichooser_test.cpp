@@ -99,10 +99,7 @@ TEST(GuiChooser, ChangeThenCancelTheWizard) {
     ASSERT_FALSE(setup.empty());
 
     twizard wizard;
-    ASSERT_TRUE(wizard.start(setup, L""));
-    ASSERT_TRUE(wizard.waitform());
-    ASSERT_TRUE(wizard.click(formid::next));
-    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(opendestination(wizard, setup));
     EXPECT_EQ(wizard.text(formid::installpath), L"C:\\Program Files\\Wrenlow Chooser");
 
     // The keyboard: Tab goes round the page and the buttons in order; Alt

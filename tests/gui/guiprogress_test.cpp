@@ -21,21 +21,11 @@ TEST(GuiProgress, TheBarRisesDuringTheExtractionAndReads100AtTheFinish) {
     std::wstring work = workdir(L"progress");
     std::wstring destination = L"C:\\wrengui\\progress";
     removetree(destination);
-    wren::tsetupimage image;
-    image.config = product("Wrenlow Progress", "1.0", "guiprogress.exe", u"\\Wrenlow Progress");
-    image.options.compress = false;
-    for (int i = 0; i < filecount; ++i) {
-        std::wstring name = L"part" + std::to_wstring(i) + L".bin";
-        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), filesize)));
-    }
-    std::wstring setup = buildsetup(work, std::move(image));
+    std::wstring setup = buildsetup(work, bulkimage(product("Wrenlow Progress", "1.0", "guiprogress.exe", u"\\Wrenlow Progress"), filecount, filesize));
     ASSERT_FALSE(setup.empty());
 
     twizard wizard;
-    ASSERT_TRUE(wizard.start(setup, L""));
-    ASSERT_TRUE(wizard.waitform());
-    ASSERT_TRUE(wizard.click(formid::next));
-    ASSERT_TRUE(wizard.waitfor([&] { return activepage(wizard) == "destination"; }));
+    ASSERT_TRUE(opendestination(wizard, setup));
     ASSERT_TRUE(wizard.type(formid::installpath, destination));
     ASSERT_TRUE(wizard.click(formid::next));
 

@@ -108,6 +108,19 @@ std::vector<wren::tpackentry> samplefiles(const std::u16string& exename, std::ui
     return files;
 }
 
+std::wstring bulkname(int i) { return L"part" + std::to_wstring(1000 + i) + L".bin"; }
+
+wren::tsetupimage bulkimage(const wren::tsetupconfig& config, int count, std::size_t size) {
+    wren::tsetupimage image;
+    image.config = config;
+    image.options.compress = false;
+    for (int i = 0; i < count; ++i) {
+        std::wstring name = bulkname(i);
+        image.entries.push_back(entry(u"", std::u16string(name.begin(), name.end()), noise(static_cast<std::uint32_t>(i), size)));
+    }
+    return image;
+}
+
 std::wstring buildsetup(const std::wstring& folder, wren::tsetupimage image) {
     image.stub = readbytes(builddir() + L"\\setup\\wrenlow.exe");
     std::wstring path = folder + L"\\setup.exe";
@@ -135,6 +148,11 @@ void endprocess(unsigned long id) {
     TerminateProcess(process, 1);
     WaitForSingleObject(process, 10000);
     CloseHandle(process);
+}
+
+bool opendestination(guidriver::twizard& wizard, const std::wstring& setup) {
+    return wizard.start(setup, L"") && wizard.waitform() && wizard.click(formid::next) &&
+           wizard.waitfor([&] { return activepage(wizard) == "destination"; });
 }
 
 std::string activepage(const guidriver::twizard& wizard) {

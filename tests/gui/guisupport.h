@@ -34,8 +34,18 @@ wren::tpackentry entry(const std::u16string& folder, const std::u16string& name,
 // The sample product's program, readme and changes under exename.
 std::vector<wren::tpackentry> samplefiles(const std::u16string& exename, std::uint8_t selector = 0);
 
+// An installation that takes long enough to cancel or to watch: count stored
+// (uncompressed) files of size bytes that do not compress, named by bulkname.
+wren::tsetupimage bulkimage(const wren::tsetupconfig& config, int count, std::size_t size);
+// "part1000.bin", "part1001.bin", ...
+std::wstring bulkname(int i);
+
 // Writes the setup file (stub: this build's wrenlow.exe) and returns its path.
 std::wstring buildsetup(const std::wstring& folder, wren::tsetupimage image);
+
+// Starts the wizard on setup and goes on from the welcome page to the
+// destination page (a product without a license); false if it does not get there.
+bool opendestination(guidriver::twizard& wizard, const std::wstring& setup);
 
 // The page on screen: "welcome", "license", ...; "none" without one.
 std::string activepage(const guidriver::twizard& wizard);

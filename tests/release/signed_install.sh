@@ -17,9 +17,8 @@ native=$(cd "${1:-build/native}" && pwd)
 win64=$(cd "${2:-build/win64}" && pwd)
 wrenpack=$native/wrenpack/wrenpack
 wrenwalk=$win64/tests/gui/wrenwalk.exe
-for f in "$wrenpack" "$win64/setup/wrenlow.exe" "$wrenwalk"; do
-  [ -f "$f" ] || { echo "signed_install: $f is missing; build first" >&2; exit 2; }
-done
+source scripts/checks.sh
+require_built signed_install "$wrenpack" "$win64/setup/wrenlow.exe" "$wrenwalk"
 
 work=$(mktemp -d /tmp/wrenlow-signed.XXXXXX)
 source scripts/wine-env.sh
@@ -27,11 +26,6 @@ trap 'wren_wine_stop; rm -rf "$work"' EXIT
 wren_wine_start
 wine=$WREN_WINE
 
-failures=0
-check() {  # description, command...
-  local what=$1; shift
-  if "$@" >/dev/null 2>&1; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 
 echo "== a throwaway certificate and the signed setup file"
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Wrenlow Throwaway Signer" \
@@ -64,4 +58,4 @@ check "wrenwalk uninstall" "$wine" "$wrenwalk" uninstall 'C:\windows\wrenui.exe'
 check "the product folder is gone" test ! -e "$dest"
 check "the uninstall entry is gone" bash -c "! '$wine' reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Wrenlow Sample'"
 
-if [ $failures = 0 ]; then echo "signed_install: PASS"; else echo "signed_install: FAIL ($failures)"; exit 1; fi
+checks_result signed_install

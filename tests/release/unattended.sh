@@ -19,9 +19,8 @@ win64=$(cd "${2:-build/win64}" && pwd)
 wrenpack=$native/wrenpack/wrenpack
 wrenwalk=$win64/tests/gui/wrenwalk.exe
 wrenrun=$win64/tests/gui/wrenrun.exe
-for f in "$wrenpack" "$win64/setup/wrenlow.exe" "$wrenwalk" "$wrenrun"; do
-  [ -f "$f" ] || { echo "unattended: $f is missing; build first" >&2; exit 2; }
-done
+source scripts/checks.sh
+require_built unattended "$wrenpack" "$win64/setup/wrenlow.exe" "$wrenwalk" "$wrenrun"
 
 work=$(mktemp -d /tmp/wrenlow-unattended.XXXXXX)
 source scripts/wine-env.sh
@@ -30,11 +29,6 @@ trap 'wren_wine_stop; rm -rf "$work"' EXIT
 wren_wine_start
 wine=$WREN_WINE
 
-failures=0
-check() {  # description, command...
-  local what=$1; shift
-  if "$@" >/dev/null 2>&1; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 # Runs a command line through wrenrun; sets code and windows.
 run() {
   local report
@@ -112,4 +106,4 @@ uninstall_and_compare purge /PURGE "$copyleft" \
   "files - file [0-9]+ users/$user/AppData/Roaming/Wrenlow Sample/settings\.ini" \
   "files - folder users/$user/AppData/Roaming/Wrenlow Sample"
 
-if [ $failures = 0 ]; then echo "unattended: PASS"; else echo "unattended: FAIL ($failures)"; exit 1; fi
+checks_result unattended

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "choosedir/choosedir.h"
+#include "support/cmfunit_support.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ RECT placeinparent(HWND control) {
 
 // The message box owned by the chooser, if one is open.
 HWND errorbox() {
-    HWND box = FindWindowW(L"#32770", L"Error");
+    HWND box = cmfunittest::findownbox(L"Error");
     return box && GetWindow(box, GW_OWNER) == dir->handle() ? box : nullptr;
 }
 

@@ -121,14 +121,15 @@ TEST_F(WindowSearch, UntitledWindowsAreSkipped) {
     EXPECT_EQ(findtitledwindow(product), titled);
 }
 
-// Answers the first message box with the given caption by the button id and
-// reports the box's text.
+// Answers the first message box of this program with the given caption by
+// the button id and reports the box's text. It looks for up to a minute: the
+// box it leaves unanswered keeps the test waiting for ever.
 class tboxanswer {
 public:
     tboxanswer(const wchar_t* caption, int button)
         : worker_([this, caption, button] {
-              for (int i = 0; i < 200; ++i) {
-                  HWND box = FindWindowW(L"#32770", caption);
+              for (int i = 0; i < 1200; ++i) {
+                  HWND box = cmfunittest::findownbox(caption);
                   if (box) {
                       wchar_t text[256] = {};
                       GetDlgItemTextW(box, 0xFFFF, text, 256);

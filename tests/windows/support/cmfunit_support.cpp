@@ -64,4 +64,36 @@ void writewhole(const std::wstring& path, const std::string& bytes) {
     if (file) WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
 }
 
+namespace {
+
+struct tboxsearch {
+    const wchar_t* caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK matchbox(HWND window, LPARAM parameter) {
+    auto& search = *reinterpret_cast<tboxsearch*>(parameter);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t classname[16] = {};
+    GetClassNameW(window, classname, 16);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || lstrcmpW(classname, L"#32770") != 0)
+        return TRUE;
+    // Asked only of a box, whose thread answers: the caption of a window of
+    // this process is a message to its thread, which may be the waiting one.
+    wchar_t caption[256] = {};
+    GetWindowTextW(window, caption, 256);
+    if (search.caption && lstrcmpW(caption, search.caption) != 0) return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND findownbox(const wchar_t* caption) {
+    tboxsearch search{caption};
+    EnumWindows(matchbox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 }  // namespace cmfunittest

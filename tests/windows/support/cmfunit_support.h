@@ -1,6 +1,8 @@
 // Helpers shared by the Windows tests of the utility unit.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 #include "cmfunit/optional.h"
@@ -41,5 +43,10 @@ void removetree(const std::wstring& path);
 // Whole contents of a file, or an empty string when it cannot be read.
 std::string readwhole(const std::wstring& path);
 void writewhole(const std::wstring& path, const std::string& bytes);
+
+// The first visible message box of this process with the given caption (any
+// caption when null). Tests share the display with wizards of other test
+// programs, whose boxes carry the same captions and must not be answered.
+HWND findownbox(const wchar_t* caption = nullptr);
 
 }  // namespace cmfunittest

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmfunit/handles.h"
+#include "support/cmfunit_support.h"
 
 namespace uninstalltest {
 
@@ -106,22 +107,6 @@ void tquestionanswerer::stop() {
 
 namespace {
 
-struct tboxsearch {
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK findbox(HWND window, LPARAM parameter) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t classname[16] = {};
-    GetClassNameW(window, classname, 16);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) && std::wstring(classname) == L"#32770") {
-        reinterpret_cast<tboxsearch*>(parameter)->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 std::wstring windowtext(HWND window) {
     wchar_t buffer[1024] = {};
     GetWindowTextW(window, buffer, 1024);
@@ -132,18 +117,17 @@ std::wstring windowtext(HWND window) {
 
 void tquestionanswerer::watch() {
     while (!stop_) {
-        tboxsearch search;
-        EnumWindows(findbox, reinterpret_cast<LPARAM>(&search));
-        if (!search.found) {
+        HWND box = cmfunittest::findownbox();
+        if (!box) {
             Sleep(20);
             continue;
         }
-        caption = windowtext(search.found);
-        question = windowtext(GetDlgItem(search.found, 0xFFFF));  // the text of a message box
-        HWND button = GetDlgItem(search.found, button_);
-        PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        caption = windowtext(box);
+        question = windowtext(GetDlgItem(box, 0xFFFF));  // the text of a message box
+        HWND button = GetDlgItem(box, button_);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), reinterpret_cast<LPARAM>(button));
         ++asked_;
-        while (!stop_ && IsWindow(search.found)) Sleep(10);
+        while (!stop_ && IsWindow(box)) Sleep(10);
     }
 }
 
