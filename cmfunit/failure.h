@@ -17,7 +17,7 @@ enum class tcall : std::uint8_t {
     none,
     // Files.
     createfile, readfile, writefile, closehandle, setfilepointer, setfilepointerex, getfilesize, getfilesizeex,
-    createdirectory, removedirectory, deletefile, setfileattributes,
+    createdirectory, removedirectory, deletefile, setfileattributes, movefile, flushfilebuffers,
     // Registry.
     regopenkeyex, regqueryvalueex, regdeletekey, regcreatekeyex, regsetvalueex,
     // Services.

@@ -18,7 +18,8 @@ const char* callname(tcall call) {
     static const char* const names[] = {
         "",
         "CreateFile", "ReadFile", "WriteFile", "CloseHandle", "SetFilePointer", "SetFilePointerEx", "GetFileSize",
-        "GetFileSizeEx", "CreateDirectory", "RemoveDirectory", "DeleteFile", "SetFileAttributes",
+        "GetFileSizeEx", "CreateDirectory", "RemoveDirectory", "DeleteFile", "SetFileAttributes", "MoveFile",
+        "FlushFileBuffers",
         "RegOpenKeyEx", "RegQueryValueEx", "RegDeleteKey", "RegCreateKeyEx", "RegSetValueEx",
         "OpenSCManager", "OpenService", "QueryServiceStatus", "StartService", "ControlService", "CreateService",
         "DeleteService", "QueryServiceConfig",

@@ -199,4 +199,12 @@ bool removefile(const std::wstring& path) {
     return checkcall(widecalls() ? DeleteFileW(path.c_str()) : DeleteFileA(toansi(path).c_str()), tcall::deletefile);
 }
 
+bool renamefile(const std::wstring& from, const std::wstring& to) {
+    return checkcall(widecalls() ? MoveFileW(from.c_str(), to.c_str())
+                                 : MoveFileA(toansi(from).c_str(), toansi(to).c_str()),
+                     tcall::movefile);
+}
+
+bool fileflush(tfilehandle& file) { return checkcall(FlushFileBuffers(file.handle.get()), tcall::flushfilebuffers); }
+
 }  // namespace wren

@@ -42,5 +42,10 @@ bool fileexists(const std::wstring& path);
 bool isdevicename(const std::string& path);
 void setattributes(const std::wstring& path, std::uint32_t attributes);
 bool removefile(const std::wstring& path);
+// Renames a file or folder; refuses when to exists. Within one volume the
+// file keeps its bytes, attributes and times.
+bool renamefile(const std::wstring& from, const std::wstring& to);
+// Writes what the system still holds of the file to the disk.
+bool fileflush(tfilehandle& file);
 
 }  // namespace wren

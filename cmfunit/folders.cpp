@@ -55,4 +55,9 @@ std::wstring getprogramsfolder() {
     return fromansi(readhkcu(shellfolderskey, "Programs", toansi(getwindowsfolder() + L"\\Start Menu\\Programs")));
 }
 
+std::wstring getcommonappdatafolder() {
+    const std::wstring folder = osatleast50() ? specialfolder(CSIDL_COMMON_APPDATA) : std::wstring();
+    return folder.empty() ? getwindowsfolder() : folder;
+}
+
 }  // namespace wren

@@ -11,5 +11,7 @@ std::wstring getwindowsfolder();
 std::wstring getprogramfilesfolder();
 std::wstring getstartmenufolder();
 std::wstring getprogramsfolder();
+// The application data of all users; the Windows folder where there is none.
+std::wstring getcommonappdatafolder();
 
 }  // namespace wren

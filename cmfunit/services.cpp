@@ -87,29 +87,42 @@ bool servicedelete(const std::string& name) {
 }
 
 std::wstring servicecommandline(const std::string& name) {
+    tserviceconfig config;
+    return servicequeryconfig(name, config) ? config.program : std::wstring();
+}
+
+bool servicequeryconfig(const std::string& name, tserviceconfig& result) {
     townedservice manager(OpenSCManagerW(nullptr, nullptr, managerconnect));
-    if (!manager) {
-        failedcall(tcall::openscmanager);
-        return {};
-    }
+    if (!manager) return failedcall(tcall::openscmanager);
     townedservice service(OpenServiceW(manager.get(), fromansi(name).c_str(), SERVICE_QUERY_CONFIG));
-    if (!service) {
-        failedcall(tcall::openservice);
-        return {};
-    }
+    if (!service) return failedcall(tcall::openservice);
     DWORD needed = 0;
     QueryServiceConfigW(service.get(), nullptr, 0, &needed);
-    if (needed == 0) {
-        failedcall(tcall::queryserviceconfig);
-        return {};
-    }
+    if (needed == 0) return failedcall(tcall::queryserviceconfig);
     std::vector<std::uint8_t> buffer(needed);
     auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
-    if (!QueryServiceConfigW(service.get(), config, needed, &needed)) {
-        failedcall(tcall::queryserviceconfig);
-        return {};
-    }
-    return config->lpBinaryPathName ? config->lpBinaryPathName : L"";
+    if (!QueryServiceConfigW(service.get(), config, needed, &needed)) return failedcall(tcall::queryserviceconfig);
+    result.displayname = config->lpDisplayName ? config->lpDisplayName : L"";
+    result.program = config->lpBinaryPathName ? config->lpBinaryPathName : L"";
+    result.account = config->lpServiceStartName ? config->lpServiceStartName : L"";
+    result.servicetype = config->dwServiceType;
+    result.starttype = config->dwStartType;
+    return true;
+}
+
+bool servicecreateas(const std::string& name, const tserviceconfig& config, const std::wstring& password) {
+    const std::wstring detail = L" (" + config.program + L", account " +
+                                (config.account.empty() ? L"LocalSystem" : config.account) + L")";
+    townedservice manager(OpenSCManagerW(nullptr, nullptr, managerall));
+    if (!manager) return logged(failedcall(tcall::openscmanager), L"created", name, detail);
+    const std::wstring widename = fromansi(name);
+    const std::wstring display = config.displayname.empty() ? widename : config.displayname;
+    const wchar_t* startname = config.account.empty() ? nullptr : config.account.c_str();
+    townedservice service(CreateServiceW(manager.get(), widename.c_str(), display.c_str(), SERVICE_ALL_ACCESS,
+                                         config.servicetype, config.starttype, SERVICE_ERROR_NORMAL,
+                                         config.program.c_str(), nullptr, nullptr, nullptr, startname,
+                                         password.empty() ? nullptr : password.c_str()));
+    return logged(service || failedcall(tcall::createservice), L"created", name, detail);
 }
 
 }  // namespace wren

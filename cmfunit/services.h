@@ -3,6 +3,7 @@
 // (failure.h); a missing service is OpenService's 1060.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace wren {
@@ -17,5 +18,17 @@ bool servicedelete(const std::string& name);
 // The command line the service manager starts the service with (program and
 // arguments); empty when the service does not exist or cannot be asked.
 std::wstring servicecommandline(const std::string& name);
+
+// What the service manager holds of a service, as QueryServiceConfig gives it.
+struct tserviceconfig {
+    std::wstring displayname;
+    std::wstring program;  // the command line
+    std::wstring account;  // "LocalSystem" or empty: the local system account
+    std::uint32_t servicetype = 0;
+    std::uint32_t starttype = 0;
+};
+bool servicequeryconfig(const std::string& name, tserviceconfig& config);
+// Creates the service with config; password may be empty (no password).
+bool servicecreateas(const std::string& name, const tserviceconfig& config, const std::wstring& password);
 
 }  // namespace wren

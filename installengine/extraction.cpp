@@ -44,7 +44,8 @@ bool tinstallengine::extractentry(std::size_t index) {
         message = corrupt;
         return false;
     }
-    if (!forcedirs(folder)) {
+    // Called on its own (by a test host), outside a run, there is no journal.
+    if (!(journal_ ? journal_->createfolders(folder) : forcedirs(folder))) {
         message = L"Unable to create destination directory for file!";
         return false;
     }
@@ -59,7 +60,9 @@ bool tinstallengine::extractentry(std::size_t index) {
     }
 
     tfilehandle output;  // closed at every exit
-    if (!createwrite(output, path)) {
+    // An earlier file is set aside, not overwritten, until the installation
+    // has succeeded.
+    if ((journal_ && !journal_->preparefile(path)) || !createwrite(output, path)) {
         message = L"Unable to create file (" + path + L")";
         return false;
     }

@@ -6,6 +6,7 @@
 #include "cmfunit/files.h"
 #include "cmfunit/folders.h"
 #include "cmfunit/log.h"
+#include "cmfunit/services.h"
 #include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
@@ -108,12 +109,29 @@ bool tinstallengine::commit() {
 void tinstallengine::Execute() {
     overwrite = true;
     failed = false;
+    journal_ = std::make_unique<tjournal>(journalpath(exename));
+    // Without a journal no change could be undone: nothing is changed.
+    if (!journal_->begin(fromansi(productname))) {
+        message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
+        logfailure(message);
+        failed = true;
+        journal_.reset();
+        Synchronize([this] { InstallDone(); });
+        return;
+    }
     logstep(L"closing a running copy of the product", [this] { closeproduct(); });
     if (!goon()) return logcancel();
     if (osatleast50()) {
         logstep(L"removing the services of a previous installation", [this] {
-            record_.removedservices =
-                removepreviousservices(config(), [this](unsigned long milliseconds) { return stoppablewait(milliseconds); });
+            record_.removedservices = removepreviousservices(
+                config(), [this](unsigned long milliseconds) { return stoppablewait(milliseconds); },
+                [this](const std::string& name) {
+                    tremovedservice service;
+                    service.name = name;
+                    if (!servicequeryconfig(name, service.config)) return false;
+                    service.running = servicerunning(name);
+                    return journal_->serviceremoved(service);
+                });
         });
         if (!goon()) return logcancel();
     }
@@ -128,12 +146,17 @@ void tinstallengine::Execute() {
         // Without its uninstaller the product must not be registered.
         bool copied = false;
         logstep(L"writing the uninstaller copy", [this, &copied] { copied = writeuninstallercopy(); });
-        if (copied) {
+        if (copied && !journal_->commit()) {
+            message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
+            logfailure(message);
+            failed = true;
+        } else if (copied) {
             reportstep(95);
             logstep(L"writing the registry records", [this] { writeregistryrecords(); });
             logstep(L"creating the shortcuts", [this] { createshortcuts(); });
             fixedwait(200);
             reportstep(100);
+            if (!journal_->finish()) logfailure(L"Set-aside copies of replaced files not all removed");
             fixedwait(40);
         } else if (!failed) {
             // The copy threw before it could say so.
@@ -141,10 +164,20 @@ void tinstallengine::Execute() {
             failed = true;
         }
     }
+    if (failed) rollback();
     Synchronize([this] { InstallDone(); });
 }
 
-void tinstallengine::logcancel() { logevent(L"Installation cancelled: nothing was registered"); }
+void tinstallengine::logcancel() {
+    rollback();
+    logevent(L"Installation cancelled: nothing was registered");
+}
+
+void tinstallengine::rollback() {
+    logevent(L"Step started: undoing the installation");
+    const bool undone = journal_->rollback();
+    logevent(undone ? L"Step ended: undoing the installation" : L"Step failed: undoing the installation");
+}
 
 // A running copy of the product is asked to close and given three seconds;
 // a stop request ends the wait.
@@ -204,7 +237,7 @@ std::int64_t tinstallengine::installedbytes() const {
 bool tinstallengine::writeuninstallercopy() {
     const std::wstring path = addbackslash(getwindowsfolder()) + fromansi(uninstallername);
     clearlastfailure();
-    bool copied = fileseek(archivefile, 0) && createwrite(copyfile, path);
+    bool copied = journal_->preparefile(path) && fileseek(archivefile, 0) && createwrite(copyfile, path);
     if (copied) {
         std::int64_t remaining = config().archiveoffset;
         while (copied && remaining > 0) {

@@ -14,8 +14,9 @@
 // A cancel (requeststop) is bounded: the engine looks at the stop request
 // between its steps, before every file and between the chunks of a file,
 // and its waits (the closing product, deleted services) end at once. Until
-// it begins to register the product it stops there, removes the file it
-// was writing and reports no result; from then on it runs to its end.
+// it begins to register the product it stops there, undoes every change it
+// made (rollback.h) and reports no result; from then on it runs to its end.
+// A failure before the registration is undone the same way.
 #pragma once
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include "codec/chunkcipher.h"
 #include "codec/chunkcodec.h"
 #include "installengine/installform.h"
+#include "installengine/rollback.h"
 #include "setupdata/records.h"
 #include "winkit/thread.h"
 
@@ -117,6 +119,8 @@ private:
     // The steps of Execute, in order.
     void closeproduct();
     void logcancel();
+    // A failed or cancelled run: every change it made is undone.
+    void rollback();
     void extractall();
     void logentryfailure(std::size_t index);
     // Writes wrenui.exe; false (with the reason in message) when it could
@@ -156,6 +160,8 @@ private:
     enum : int { running, stopping, committed };
     std::atomic<int> state_{running};
     trecord record_;
+    // Every change to the machine before the commit, for the rollback.
+    std::unique_ptr<tjournal> journal_;
 
     tinstallform& form_;
 };

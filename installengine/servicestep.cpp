@@ -13,12 +13,14 @@
 namespace wren {
 
 std::vector<std::string> removepreviousservices(const tsetupconfig& c,
-                                                const std::function<bool(unsigned long)>& wait) {
+                                                const std::function<bool(unsigned long)>& wait,
+                                                const std::function<bool(const std::string&)>& record) {
     std::vector<std::string> removed;
     if (readhklm(apppathskey(c.exename.str()), "Displayname", "").empty()) return removed;
     for (int slot = 0; slot < 5; ++slot) {
         if (c.services[slot].length == 0) break;
         const std::string name = c.servicenames[slot].str();
+        if (!record(name)) continue;
         if (servicerunning(name)) servicestop(name);
         if (!servicedelete(name)) continue;
         removed.push_back(name);

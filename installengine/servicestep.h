@@ -15,9 +15,11 @@ namespace wren {
 // product is recorded (a "Displayname" under its App Paths key); waits 10
 // seconds after every service deleted, with wait, which returns false when
 // the installation is being stopped: then no further service is touched.
-// The names of the services deleted.
+// Before a service is stopped, record(name) is called; a service it
+// returns false for is left alone. The names of the services deleted.
 std::vector<std::string> removepreviousservices(const tsetupconfig& c,
-                                                const std::function<bool(unsigned long)>& wait);
+                                                const std::function<bool(unsigned long)>& wait,
+                                                const std::function<bool(const std::string&)>& record);
 
 // Creates every service of c (up to the first empty slot) as an automatic
 // service running the quoted program below destfolder, starts those created,

@@ -36,6 +36,12 @@ int applyoptions(const toptions& options, tproductlock& lock) {
     const bool locked = form.uninstallmode ? lock.take(form.config.exename.str())
                                            : takeproductlocks(lock, form.config, form.bundleconfig);
     if (!locked) return refuse(options, alreadyrunningtext(form.config.productname.str()), exitcode::alreadyrunning);
+    // A journal is played back by the run that holds the product's lock,
+    // before the run changes anything itself; refuse has said why already.
+    if (!finishinterruptedinstallation(form.config.exename.str(), form.config.productname.str(), options.silent)) {
+        endrunlog(exitcode::failed);
+        return exitcode::failed;
+    }
     if (options.bundle) {
         if (form.config.hasbundle == 0)
             return refuse(options, L"/BUNDLE: this setup file holds no bundle product.", exitcode::badcommandline);

@@ -75,6 +75,8 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
         logevent(L"Another installation of this product is running");
         return finish(exitcode::alreadyrunning);
     }
+    if (!finishinterruptedinstallation(form.record.exename.str(), form.record.productname.str(), true))
+        return finish(exitcode::failed);
 
     // The product choice, as the wizard makes it when the destination page
     // is left: from here on the record describes the product installed.
@@ -127,6 +129,8 @@ int runsilentuninstall(const toptions& options, tproductlock& lock) {
         logevent(L"Another installation of this product is running");
         return finish(exitcode::alreadyrunning);
     }
+    if (!finishinterruptedinstallation(toansi(program), form.record.productname.str(), true))
+        return finish(exitcode::failed);
     if (!found) {
         logevent(L"Could not find uninstall information for this program.");
         return finish(exitcode::failed);

@@ -5,6 +5,8 @@
 #include "cmfunit/strings.h"
 #include "mainunit/productlock.h"
 #include "mainunit/uninstallsafety.h"
+#include "installengine/rollback.h"
+#include "winkit/dialogs.h"
 
 namespace wren {
 
@@ -27,6 +29,44 @@ bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, s
     if (refusal.empty()) return true;
     logevent(L"Install folder refused: " + refusal);
     return false;
+}
+
+bool finishinterruptedinstallation(const std::string& exename, const std::string& productname, bool silent) {
+    std::wstring writer;
+    const trecovery result = recoverjournal(journalpath(exename), writer);
+    if (result == trecovery::none) return true;
+    const std::wstring product = fromansi(productname);
+    std::wstring text;
+    switch (result) {
+    case trecovery::none:
+        return true;
+    case trecovery::undone:
+        text = L"An interrupted installation of " + product +
+               L" was undone: the files and services it had changed are as they were before it started.";
+        break;
+    case trecovery::finished:
+        text = L"An interrupted installation of " + product +
+               L" had written all its files but may not be registered completely. Run its setup again to "
+               L"complete it.";
+        break;
+    case trecovery::failed:
+        text = L"An interrupted installation of " + product +
+               L" could not be undone completely: a file may be in use. Close the programs that use the "
+               L"product's files and try again.";
+        break;
+    case trecovery::unknownformat:
+        text = L"An interrupted installation of " + product +
+               L" was made by a newer setup. Run that setup again to undo it.";
+        break;
+    }
+    const bool goon = result == trecovery::undone || result == trecovery::finished;
+    if (goon)
+        logevent(text);
+    else
+        logfailure(text);
+    if (!silent)
+        messagedlg(nullptr, text, goon ? tdialogtype::information : tdialogtype::error, tdialogbuttons::ok);
+    return goon;
 }
 
 std::wstring alreadyrunningtext(const std::string& productname) {

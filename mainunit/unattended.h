@@ -25,6 +25,13 @@ std::wstring installfolderrefusal(const std::wstring& folder);
 // refuses it.
 bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, std::wstring& folder);
 
+// Plays back the journal an interrupted installation of the product (whose
+// program is exename) left behind, before anything else of the run: says
+// what was done (a message box unless silent, and the log). False when the
+// run must not go on, because the journal could not be played back whole
+// or was written by a newer setup file.
+bool finishinterruptedinstallation(const std::string& exename, const std::string& productname, bool silent);
+
 // The message of a second run started while one of the same product runs.
 std::wstring alreadyrunningtext(const std::string& productname);
 

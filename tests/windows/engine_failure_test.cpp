@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "cmfunit/optional.h"
 #include "codec/chunkcipher.h"
 #include "installengine/entrypath.h"
+#include "installengine/rollback.h"
 #include "setupdata/archive.h"
 #include "support/engine_host.h"
 #include "support/engine_probe.h"
@@ -139,10 +141,8 @@ TEST_P(EngineFailure, TheThirdOfFiveEntriesFails) {
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(narrow(r.message), narrow(expected));
     EXPECT_EQ(r.terminated, c.terminates);
-    for (int i = 0; i < 2; ++i) {
-        auto bytes = readbytes(dest + L"\\" + widen(std::string(names[i])));
-        EXPECT_TRUE(bytes && *bytes == product.data[i]) << names[i];
-    }
+    // The files written before the failure are removed again.
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
     for (int i = 3; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
     EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
     EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE,
@@ -255,11 +255,10 @@ TEST(Engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
     EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(partwritten);
     EXPECT_EQ(r.donecalls, 0);
-    // The entries before are whole; the one in progress is removed, not left
-    // cut off; nothing after it is touched. The engine says what it wrote.
-    auto first = readbytes(dest + L"\\" + widen(std::string(names[0])));
-    EXPECT_TRUE(first && *first == product.data[0]);
-    for (int i = 1; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    // The one in progress is removed, not left cut off, and so is the one
+    // written whole before it; nothing after it is touched. The engine says
+    // what it wrote.
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
     EXPECT_TRUE(r.record.stopped);
     EXPECT_FALSE(r.record.committed);
     EXPECT_EQ(r.record.files, std::vector<std::wstring>{dest + L"\\one.txt"});
@@ -310,10 +309,9 @@ TEST(Engine, AChangedByteInAFilesDataFailsAndTheFileIsNotLeft) {
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(narrow(r.message), "File corrupt");
         EXPECT_FALSE(fileexists(target)) << "the damaged file is removed";
-        for (int i = 0; i < c.file; ++i) {
-            auto bytes = readbytes(dest + L"\\" + widen(std::string(names[i])));
-            EXPECT_TRUE(bytes && *bytes == product.data[static_cast<std::size_t>(i)]) << names[i];
-        }
+        // The files before it are removed again.
+        for (int i = 0; i < c.file; ++i)
+            EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
         for (int i = c.file + 1; i < 5; ++i)
             EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
         EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
@@ -345,24 +343,15 @@ TEST(Engine, AFailureInTheMiddleOfAFileClosesItAndSaysWhatHappened) {
     const std::int64_t at = patch.append(bytes.data(), bytes.size());
     patch.setdataoffset(1, at - patch.config.archiveoffset);
 
-    const std::wstring two = dest + L"\\two.bin";
     toutcome r = runinstall({patch.path, patch.config, dest, {}, {}});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.donecalls, 1);
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(narrow(r.message), narrow(readfailed));
     EXPECT_TRUE(r.terminated);
-    // Part of the file was written, and it is closed: another program may
-    // open it without sharing.
-    HANDLE file = CreateFileW(two.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << "the engine still holds the file open";
-    if (file != INVALID_HANDLE_VALUE) {
-        LARGE_INTEGER size{};
-        EXPECT_TRUE(GetFileSizeEx(file, &size));
-        EXPECT_GT(size.QuadPart, 0) << "the failure came before the file's first chunk was written";
-        CloseHandle(file);
-    }
-    for (int i = 2; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    // The file was closed: the rollback could delete it (an open file that
+    // does not share deletion cannot be deleted), and the one before too.
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
     EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
 }
 
@@ -634,3 +623,105 @@ TEST(Engine, TheExtractionDoesNotWaitForTheGuiThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file's bytes, attributes and last write time, for comparing before and
+// after.
+struct tfilestate {
+    std::string bytes;
+    DWORD attributes = 0;
+    std::uint64_t written = 0;
+    bool operator==(const tfilestate& other) const {
+        return bytes == other.bytes && attributes == other.attributes && written == other.written;
+    }
+};
+
+tfilestate filestate(const std::wstring& path) {
+    tfilestate state;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return state;
+    state.attributes = data.dwFileAttributes;
+    state.written = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    if (auto bytes = readbytes(path)) state.bytes.assign(bytes->begin(), bytes->end());
+    return state;
+}
+
+// Names in folder, for a listing without the set-aside copies.
+std::vector<std::wstring> listing(const std::wstring& folder) {
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        if (data.cFileName[0] != L'.') found.push_back(data.cFileName);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+// An earlier installation's files that a failed or cancelled installation
+// replaced are back as they were, byte for byte, with their attributes and
+// times; the files it created and its journal are gone.
+TEST(Engine, AFailedOrCancelledInstallationPutsBackTheFilesItReplaced) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "failed");
+        const std::string tag = cancel ? "putbackcancel" : "putbackfail";
+        tfiveproduct product(tag);
+        product.image.options.checksums = true;
+        const std::wstring base = freshfolder(widen(tag));
+        const std::wstring dest = base + L"\\product";
+        tpatcher patch{base + L"\\setup.exe", {}};
+        ASSERT_TRUE(writesetup(product.image, patch.path, patch.config));
+        if (!cancel) {
+            // One changed byte in the third file's data.
+            const std::int64_t at = patch.config.archiveoffset + patch.directory()[2].dataoffset + 12 + 40;
+            auto file = readbytes(patch.path);
+            ASSERT_TRUE(file);
+            const std::uint8_t changed = static_cast<std::uint8_t>((*file)[static_cast<std::size_t>(at)] ^ 0x04);
+            patch.write(at, &changed, 1);
+        }
+        // The earlier installation: the first two files, one of them hidden,
+        // both with an old time.
+        CreateDirectoryW(dest.c_str(), nullptr);
+        const FILETIME old{0x2468ace0u, 0x01c80000u};
+        for (int i = 0; i < 2; ++i) {
+            const std::wstring path = dest + L"\\" + widen(std::string(names[i]));
+            HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(f, INVALID_HANDLE_VALUE);
+            const std::string earlier = "earlier version of " + std::string(names[i]);
+            DWORD done = 0;
+            WriteFile(f, earlier.data(), static_cast<DWORD>(earlier.size()), &done, nullptr);
+            SetFileTime(f, nullptr, nullptr, &old);
+            CloseHandle(f);
+        }
+        SetFileAttributesW((dest + L"\\two.bin").c_str(), FILE_ATTRIBUTE_HIDDEN);
+        const tfilestate one = filestate(dest + L"\\one.txt"), two = filestate(dest + L"\\two.bin");
+
+        tinstalljob job{patch.path, patch.config, dest,
+                        [cancel](const wren::tinstallengine& e) {
+                            // Inside the second, multi-chunk file, when cancelling.
+                            const std::wstring& file = e.fileinprogress();
+                            return cancel && file.size() >= 7 && file.substr(file.size() - 7) == L"two.bin";
+                        },
+                        {}};
+        toutcome r = runinstall(job);
+        ASSERT_TRUE(r.finished);
+        if (cancel) {
+            EXPECT_TRUE(r.cancelled);
+            EXPECT_EQ(r.donecalls, 0);
+        } else {
+            EXPECT_TRUE(r.failed);
+            EXPECT_EQ(narrow(r.message), "File corrupt");
+        }
+        EXPECT_TRUE(filestate(dest + L"\\one.txt") == one) << "one.txt is not as it was";
+        EXPECT_TRUE(filestate(dest + L"\\two.bin") == two) << "two.bin is not as it was";
+        EXPECT_EQ(listing(dest), (std::vector<std::wstring>{L"one.txt", L"two.bin"}));
+        EXPECT_FALSE(fileexists(wren::journalpath(product.exename))) << "the journal is left";
+        EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+    }
+}

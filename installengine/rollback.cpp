@@ -1,0 +1,397 @@
+#include "installengine/rollback.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "cmfunit/folders.h"
+#include "cmfunit/log.h"
+#include "cmfunit/shell.h"
+#include "cmfunit/strings.h"
+#include "codec/crc32.h"
+#include "installengine/product.h"
+#include "installengine/serviceaccount.h"
+
+namespace wren {
+namespace {
+
+constexpr char magic[4] = {'W', 'R', 'N', 'J'};
+constexpr std::uint32_t formatversion = 1;
+// A record longer than this is damage, not a record.
+constexpr std::uint32_t recordlimit = 1u << 20;
+
+void putnumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void puttext(std::vector<std::uint8_t>& out, const std::wstring& text) {
+    putnumber(out, static_cast<std::uint32_t>(text.size()));
+    for (wchar_t c : text) {
+        out.push_back(static_cast<std::uint8_t>(c & 0xff));
+        out.push_back(static_cast<std::uint8_t>((c >> 8) & 0xff));
+    }
+}
+
+// Reads fields front to back; once a read runs past the end, every later
+// one fails too.
+struct treader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+    bool ok = true;
+
+    std::uint32_t number() {
+        if (!ok || at > size || size - at < 4) return fail(), 0;
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = (value << 8) | data[at + static_cast<std::size_t>(i)];
+        at += 4;
+        return value;
+    }
+    std::wstring text() {
+        const std::uint32_t length = number();
+        if (!ok || (size - at) / 2 < length) return fail(), std::wstring();
+        std::wstring value(length, L'\0');
+        for (std::uint32_t i = 0; i < length; ++i, at += 2)
+            value[i] = static_cast<wchar_t>(data[at] | (data[at + 1] << 8));
+        return value;
+    }
+    void fail() { ok = false; }
+};
+
+// The file below folder, or the folders above path, ends without a
+// backslash.
+std::wstring parentfolder(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+bool folderexists(const std::wstring& path) { return direxists(path); }
+
+// A file that may be read-only or hidden goes all the same: it is the
+// installation's own.
+bool deletefile(const std::wstring& path) {
+    if (!fileexists(path)) return true;
+    setattributes(path, FILE_ATTRIBUTE_NORMAL);
+    return removefile(path);
+}
+
+bool isaccountservice(const tremovedservice& service) {
+    const std::wstring account = L".\\" + fromansi(serviceaccountname);
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, service.config.account.c_str(), -1, account.c_str(),
+                          -1) == CSTR_EQUAL;
+}
+
+// The account's password is not known: the account gets a fresh one, as at
+// an installation (docs/rollback.md).
+bool recreateservice(const tremovedservice& service) {
+    tserviceconfig config;
+    if (servicequeryconfig(service.name, config)) return true;  // there already
+    bool created = false;
+    if (isaccountservice(service)) {
+        std::string password = makeaccountpassword();
+        if (password.empty()) {
+            logfailure(L"No password could be made for the service account; service not created: " +
+                       fromansi(service.name));
+            return false;
+        }
+        createserviceaccount(serviceaccountname, password);
+        std::wstring secret = fromansi(password);
+        created = servicecreateas(service.name, service.config, secret);
+        if (!secret.empty()) SecureZeroMemory(&secret[0], secret.size() * sizeof(wchar_t));
+        wipetext(password);
+    } else {
+        created = servicecreateas(service.name, service.config, L"");
+    }
+    if (created && service.running) servicestart(service.name);
+    return created;
+}
+
+bool undo(const tjournalrecord& r) {
+    switch (r.kind) {
+    case tjournalrecord::foldercreated:
+        // A folder that holds anything not ours stays.
+        if (folderexists(r.path) && !removedir(r.path)) {
+            logevent(L"Rollback: folder kept (not empty): " + r.path);
+            return true;
+        }
+        logevent(L"Rollback: folder removed: " + r.path);
+        return true;
+    case tjournalrecord::filecreated:
+        if (!deletefile(r.path)) {
+            logfailure(L"Rollback: file not removed: " + r.path);
+            return false;
+        }
+        logevent(L"Rollback: file removed: " + r.path);
+        return true;
+    case tjournalrecord::filereplaced:
+        // Without the copy the rename never happened: the file at path is
+        // still the earlier one.
+        if (!fileexists(r.aside)) return true;
+        if (!deletefile(r.path) || !renamefile(r.aside, r.path)) {
+            logfailure(L"Rollback: file not restored: " + r.path);
+            return false;
+        }
+        logevent(L"Rollback: file restored: " + r.path);
+        return true;
+    case tjournalrecord::serviceremoved:
+        if (!recreateservice(r.service)) {
+            logfailure(L"Rollback: service not restored: " + fromansi(r.service.name));
+            return false;
+        }
+        logevent(L"Rollback: service restored: " + fromansi(r.service.name));
+        return true;
+    case tjournalrecord::committed:
+        return true;
+    }
+    return true;
+}
+
+bool readwholefile(const std::wstring& path, std::vector<std::uint8_t>& bytes) {
+    tfilehandle file;
+    if (!openread(file, path)) return false;
+    const std::int64_t size = filesize(file);
+    if (size < 0 || size > 64 * 1024 * 1024) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    std::uint32_t count = static_cast<std::uint32_t>(size);
+    return bytes.empty() || fileread(file, bytes.data(), count) == bytes.size();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodejournalheader(const std::wstring& productname) {
+    std::vector<std::uint8_t> out(magic, magic + 4);
+    putnumber(out, formatversion);
+    puttext(out, productname);
+    return out;
+}
+
+std::vector<std::uint8_t> encodejournalrecord(const tjournalrecord& record) {
+    std::vector<std::uint8_t> payload;
+    payload.push_back(record.kind);
+    switch (record.kind) {
+    case tjournalrecord::foldercreated:
+    case tjournalrecord::filecreated:
+        puttext(payload, record.path);
+        break;
+    case tjournalrecord::filereplaced:
+        puttext(payload, record.path);
+        puttext(payload, record.aside);
+        break;
+    case tjournalrecord::serviceremoved: {
+        const tserviceconfig& c = record.service.config;
+        puttext(payload, fromansi(record.service.name));
+        puttext(payload, c.displayname);
+        puttext(payload, c.program);
+        puttext(payload, c.account);
+        putnumber(payload, c.servicetype);
+        putnumber(payload, c.starttype);
+        putnumber(payload, record.service.running ? 1 : 0);
+        break;
+    }
+    case tjournalrecord::committed:
+        break;
+    }
+    std::vector<std::uint8_t> out;
+    putnumber(out, static_cast<std::uint32_t>(payload.size()));
+    putnumber(out, crc32update(0, payload.data(), payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+tjournalread decodejournal(const std::vector<std::uint8_t>& bytes, std::wstring& productname,
+                           std::vector<tjournalrecord>& records) {
+    records.clear();
+    // A header cut short: the run died before it changed anything.
+    if (std::memcmp(bytes.data(), magic, bytes.size() < 4 ? bytes.size() : 4) != 0)
+        return tjournalread::unknownformat;
+    treader header{bytes.data(), bytes.size(), 4};
+    const std::uint32_t version = header.number();
+    if (!header.ok) return tjournalread::torn;
+    if (version != formatversion) return tjournalread::unknownformat;
+    productname = header.text();
+    if (!header.ok) return tjournalread::torn;
+    std::size_t at = header.at;
+    while (bytes.size() - at >= 8) {
+        treader frame{bytes.data(), bytes.size(), at};
+        const std::uint32_t length = frame.number(), crc = frame.number();
+        if (length == 0 || length > recordlimit || bytes.size() - frame.at < length) break;
+        const std::uint8_t* payload = bytes.data() + frame.at;
+        if (crc32update(0, payload, length) != crc) break;
+        treader r{payload, length, 1};
+        tjournalrecord record;
+        record.kind = static_cast<tjournalrecord::tkind>(payload[0]);
+        switch (record.kind) {
+        case tjournalrecord::foldercreated:
+        case tjournalrecord::filecreated:
+            record.path = r.text();
+            break;
+        case tjournalrecord::filereplaced:
+            record.path = r.text();
+            record.aside = r.text();
+            break;
+        case tjournalrecord::serviceremoved: {
+            tserviceconfig& c = record.service.config;
+            record.service.name = toansi(r.text());
+            c.displayname = r.text();
+            c.program = r.text();
+            c.account = r.text();
+            c.servicetype = r.number();
+            c.starttype = r.number();
+            record.service.running = r.number() != 0;
+            break;
+        }
+        case tjournalrecord::committed:
+            break;
+        default:
+            r.fail();  // a kind a newer writer added: nothing after it can be trusted
+        }
+        // A record with a sound checksum that does not parse was not
+        // written by this format: stop, as at a torn record.
+        if (!r.ok || r.at != length) break;
+        records.push_back(record);
+        at = frame.at + length;
+    }
+    return tjournalread::ok;
+}
+
+namespace {
+
+// The maker's folder in the common application data folder, and the
+// journals' folder below it.
+std::wstring brandappdata() { return addbackslash(getcommonappdatafolder()) + brandfolder; }
+std::wstring journalfolder() { return brandappdata() + L"\\Setup"; }
+
+// Deletes a journal, then the journals' folder and the maker's folder when
+// they are empty, so that an installation and its uninstall leave nothing
+// there. RemoveDirectoryW directly: a folder in use by another product of
+// the maker stays, and that is no failure to record.
+bool removejournal(const std::wstring& path) {
+    if (!removefile(path)) return false;
+    RemoveDirectoryW(journalfolder().c_str());
+    RemoveDirectoryW(brandappdata().c_str());
+    return true;
+}
+
+}  // namespace
+
+std::wstring journalpath(const std::string& exename) {
+    return addbackslash(journalfolder()) + fromansi(exename) + L".journal";
+}
+
+bool tjournal::begin(const std::wstring& productname) {
+    records_.clear();
+    runid_ = fromansi(inttotext(static_cast<std::int64_t>(GetCurrentProcessId()))) + L"-" +
+             fromansi(inttotext(static_cast<std::int64_t>(GetTickCount())));
+    asidecount_ = 0;
+    if (!forcedirs(parentfolder(path_)) || !createwrite(file_, path_)) return false;
+    const std::vector<std::uint8_t> header = encodejournalheader(productname);
+    if (filewrite(file_, header.data(), static_cast<std::uint32_t>(header.size())) && fileflush(file_)) return true;
+    fileclose(file_);
+    removejournal(path_);
+    return false;
+}
+
+bool tjournal::append(const tjournalrecord& record) {
+    if (!active()) return false;
+    const std::vector<std::uint8_t> bytes = encodejournalrecord(record);
+    if (!filewrite(file_, bytes.data(), static_cast<std::uint32_t>(bytes.size())) || !fileflush(file_)) return false;
+    records_.push_back(record);
+    return true;
+}
+
+bool tjournal::createfolders(const std::wstring& folder) {
+    std::vector<std::wstring> missing;  // deepest first
+    std::wstring above = folder;
+    while (!above.empty() && (above.back() == L'\\' || above.back() == L'/')) above.pop_back();
+    for (; !above.empty() && above.back() != L':' && !folderexists(above); above = parentfolder(above))
+        missing.push_back(above);
+    for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
+        tjournalrecord record;
+        record.kind = tjournalrecord::foldercreated;
+        record.path = *f;
+        if (!append(record) || !forcedirs(*f)) return false;
+    }
+    return folderexists(folder) || forcedirs(folder);
+}
+
+std::wstring tjournal::asidename(const std::wstring& path) {
+    for (;;) {
+        const std::wstring name =
+            path + L"." + runid_ + L"-" + fromansi(inttotext(static_cast<std::int64_t>(++asidecount_))) + L".wrenold";
+        if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+    }
+}
+
+bool tjournal::preparefile(const std::wstring& path) {
+    tjournalrecord record;
+    record.path = path;
+    if (!fileexists(path)) {
+        record.kind = tjournalrecord::filecreated;
+        return append(record);
+    }
+    record.kind = tjournalrecord::filereplaced;
+    record.aside = asidename(path);
+    return append(record) && renamefile(path, record.aside);
+}
+
+bool tjournal::serviceremoved(const tremovedservice& service) {
+    tjournalrecord record;
+    record.kind = tjournalrecord::serviceremoved;
+    record.service = service;
+    return append(record);
+}
+
+bool tjournal::commit() {
+    tjournalrecord record;
+    record.kind = tjournalrecord::committed;
+    return append(record);
+}
+
+bool tjournal::rollback() {
+    fileclose(file_);
+    if (!undorecords(records_)) return false;
+    records_.clear();
+    return removejournal(path_);
+}
+
+bool tjournal::finish() {
+    fileclose(file_);
+    if (!dropasidecopies(records_)) return false;
+    records_.clear();
+    return removejournal(path_);
+}
+
+bool undorecords(const std::vector<tjournalrecord>& records) {
+    bool all = true;
+    for (auto r = records.rbegin(); r != records.rend(); ++r) all = undo(*r) && all;
+    return all;
+}
+
+bool dropasidecopies(const std::vector<tjournalrecord>& records) {
+    bool all = true;
+    for (const tjournalrecord& r : records)
+        if (r.kind == tjournalrecord::filereplaced) all = deletefile(r.aside) && all;
+    return all;
+}
+
+trecovery recoverjournal(const std::wstring& path, std::wstring& productname) {
+    std::vector<std::uint8_t> bytes;
+    if (!fileexists(path)) return trecovery::none;
+    if (!readwholefile(path, bytes)) return trecovery::failed;
+    std::vector<tjournalrecord> records;
+    switch (decodejournal(bytes, productname, records)) {
+    case tjournalread::unknownformat:
+        return trecovery::unknownformat;
+    case tjournalread::torn:  // nothing was changed yet
+        break;
+    case tjournalread::ok:
+        break;
+    }
+    bool committed = false;
+    for (const tjournalrecord& r : records) committed = committed || r.kind == tjournalrecord::committed;
+    if (committed ? !dropasidecopies(records) : !undorecords(records)) return trecovery::failed;
+    if (!removejournal(path)) return trecovery::failed;
+    return committed ? trecovery::finished : trecovery::undone;
+}
+
+}  // namespace wren

@@ -1,0 +1,107 @@
+// The rollback journal of an installation: before each change the engine
+// makes, a record of it is appended and flushed to disk, so that a failed,
+// cancelled or killed installation can be undone, now or by the next run of
+// the product's setup file or uninstaller. docs/rollback.md explains the
+// design; this unit is the journal file's only owner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cmfunit/files.h"
+#include "cmfunit/services.h"
+
+namespace wren {
+
+// An earlier installation's service as it was before it was deleted.
+struct tremovedservice {
+    std::string name;
+    tserviceconfig config;
+    bool running = false;
+};
+
+struct tjournalrecord {
+    enum tkind : std::uint8_t { foldercreated = 1, filecreated, filereplaced, serviceremoved, committed };
+    tkind kind = foldercreated;
+    std::wstring path;   // folder or file
+    std::wstring aside;  // filereplaced: where the earlier file was set aside
+    tremovedservice service;
+};
+
+// The journal's bytes, for the unit and its tests: a header with the
+// product's name, then records each with its length and CRC-32.
+std::vector<std::uint8_t> encodejournalheader(const std::wstring& productname);
+std::vector<std::uint8_t> encodejournalrecord(const tjournalrecord& record);
+enum class tjournalread {
+    ok,
+    torn,           // the header is cut short: no record was written
+    unknownformat,  // not a journal, or a format this program does not know
+};
+// Reads every whole record; a short or damaged last one (a write the
+// process did not finish) ends the list.
+tjournalread decodejournal(const std::vector<std::uint8_t>& bytes, std::wstring& productname,
+                           std::vector<tjournalrecord>& records);
+
+// Where the journal of the product whose program is exename lives.
+std::wstring journalpath(const std::string& exename);
+
+// The journal of one installation run. Every method that records a change
+// returns false when the record could not be made durable: the change must
+// then not be made.
+class tjournal {
+public:
+    explicit tjournal(std::wstring path) : path_(std::move(path)) {}
+    // Creates the journal (replacing none: a journal left behind must have
+    // been dealt with first) with its header.
+    bool begin(const std::wstring& productname);
+    bool active() const { return static_cast<bool>(file_.handle); }
+
+    // Creates the folder of path and every missing folder above it,
+    // recording each before it is made.
+    bool createfolders(const std::wstring& folder);
+    // Before a file is written at path: when one exists, it is renamed aside
+    // (recorded first); when none does, its creation is recorded. False:
+    // the file must not be written.
+    bool preparefile(const std::wstring& path);
+    bool serviceremoved(const tremovedservice& service);
+    // Every file is in place: what follows is no longer undone.
+    bool commit();
+
+    // Failure or cancel: undoes every record, newest first, and deletes the
+    // journal. False when an undo failed; the journal is then kept.
+    bool rollback();
+    // Success: deletes the set-aside copies, then the journal.
+    bool finish();
+
+    const std::vector<tjournalrecord>& records() const { return records_; }
+
+private:
+    bool append(const tjournalrecord& record);
+    std::wstring asidename(const std::wstring& path);
+
+    std::wstring path_;
+    tfilehandle file_;
+    std::vector<tjournalrecord> records_;
+    std::wstring runid_;
+    unsigned asidecount_ = 0;
+};
+
+// Undoes records newest first, every one even after a failure. True when
+// every undo succeeded.
+bool undorecords(const std::vector<tjournalrecord>& records);
+// Deletes the set-aside copies of the records. True when all are gone.
+bool dropasidecopies(const std::vector<tjournalrecord>& records);
+
+// At start-up: plays back a journal a killed run left at path.
+enum class trecovery {
+    none,           // no journal
+    undone,         // the run was undone; the journal is gone
+    finished,       // the run had committed: finished forward; journal gone
+    failed,         // an undo failed; the journal is kept
+    unknownformat,  // a journal this program cannot read; left alone
+};
+trecovery recoverjournal(const std::wstring& path, std::wstring& productname);
+
+}  // namespace wren

@@ -1,0 +1,327 @@
+// The rollback journal on real files: what a failed, cancelled or killed
+// installation leaves is undone to the byte, attribute and time; a torn or
+// foreign journal is read safely.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "cmfunit/files.h"
+#include "cmfunit/optional.h"
+#include "installengine/rollback.h"
+#include "support/cmfunit_support.h"
+
+namespace {
+
+using namespace wren;
+using cmfunittest::readwhole;
+using cmfunittest::writewhole;
+
+// What a folder holds, for comparing before and after: every file and
+// folder below it with its bytes, attributes and last write time.
+struct tentry {
+    std::string bytes;
+    DWORD attributes = 0;
+    std::uint64_t written = 0;
+    bool operator==(const tentry& other) const {
+        return bytes == other.bytes && attributes == other.attributes && written == other.written;
+    }
+};
+using ttree = std::map<std::wstring, tentry>;
+
+void snapshot(const std::wstring& root, const std::wstring& relative, ttree& tree) {
+    WIN32_FIND_DATAW data;
+    townedsearch search(FindFirstFileW((root + relative + L"\\*").c_str(), &data));
+    if (!search) return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = relative + L"\\" + name;
+        tentry& entry = tree[path];
+        entry.attributes = data.dwFileAttributes;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            snapshot(root, path, tree);
+        } else {
+            entry.bytes = readwhole(root + path);
+            entry.written = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                            data.ftLastWriteTime.dwLowDateTime;
+        }
+    } while (FindNextFileW(search.get(), &data));
+}
+
+ttree snapshot(const std::wstring& root) {
+    ttree tree;
+    snapshot(root, L"", tree);
+    return tree;
+}
+
+std::string describe(const ttree& tree) {
+    std::string text;
+    for (const auto& [path, entry] : tree)
+        text += std::string(path.begin(), path.end()) + " (" + std::to_string(entry.bytes.size()) + " bytes, attributes " +
+                std::to_string(entry.attributes) + ", time " + std::to_string(entry.written) + ")\n";
+    return text;
+}
+
+void writefile(const std::wstring& path, const std::string& bytes) {
+    tfilehandle file;
+    ASSERT_TRUE(createwrite(file, path));
+    ASSERT_TRUE(filewrite(file, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    ASSERT_TRUE(fileclose(file));
+}
+
+class Rollback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bindoptionalfunctions();
+        root = cmfunittest::freshfolder(L"rollback");
+        product = root + L"\\Product";
+        journal = root + L"\\journal\\Product.exe.journal";
+        // The earlier installation: a read-only program with an old time, a
+        // hidden data file, a folder of its own.
+        CreateDirectoryW(product.c_str(), nullptr);
+        CreateDirectoryW((product + L"\\data").c_str(), nullptr);
+        writewhole(product + L"\\product.exe", "first version program");
+        writewhole(product + L"\\data\\table.dat", "first version table");
+        FILETIME old{0x12345678u, 0x01c00000u};
+        {
+            townedfile file(CreateFileW((product + L"\\product.exe").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &old));
+        }
+        SetFileAttributesW((product + L"\\product.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW((product + L"\\data\\table.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
+        before = snapshot(root);
+    }
+    void TearDown() override { cmfunittest::removetree(root); }
+
+    // The steps of a second installation, in the engine's order; the first
+    // `steps` of them are done (the last file written only in part when
+    // `torn`), as by a run killed there.
+    static constexpr int allsteps = 7;
+    void install(tjournal& j, int steps, bool torn = false) {
+        const struct {
+            bool folder;
+            std::wstring path;
+            std::string bytes;
+        } plan[] = {
+            {true, product + L"\\docs\\en", {}},
+            {false, product + L"\\product.exe", "second version program, longer"},
+            {false, product + L"\\docs\\en\\readme.txt", "second version readme"},
+            {false, product + L"\\data\\table.dat", "second version table"},
+            {true, product + L"\\data\\more", {}},
+            {false, product + L"\\data\\more\\extra.dat", "second version extra"},
+            {false, product + L"\\product.exe", "the same file twice in one run"},
+        };
+        static_assert(sizeof plan / sizeof plan[0] == allsteps, "one step each");
+        ASSERT_TRUE(j.begin(L"Product"));
+        for (int i = 0; i < steps; ++i) {
+            if (plan[i].folder) {
+                ASSERT_TRUE(j.createfolders(plan[i].path)) << i;
+                continue;
+            }
+            ASSERT_TRUE(j.preparefile(plan[i].path)) << i;
+            const bool last = i == steps - 1;
+            writefile(plan[i].path, torn && last ? plan[i].bytes.substr(0, 5) : plan[i].bytes);
+        }
+    }
+
+    std::wstring root, product, journal;
+    ttree before;
+};
+
+TEST_F(Rollback, UndoesEveryChangeOfAFailedRun) {
+    {
+        tjournal j(journal);
+        install(j, allsteps);
+        EXPECT_NE(snapshot(root), before);
+        EXPECT_TRUE(fileexists(journal));
+        EXPECT_TRUE(j.rollback());
+    }
+    EXPECT_FALSE(fileexists(journal)) << "the journal goes once everything is undone";
+    RemoveDirectoryW((root + L"\\journal").c_str());
+    EXPECT_EQ(snapshot(root), before) << describe(snapshot(root)) << "--- expected\n" << describe(before);
+}
+
+TEST_F(Rollback, SuccessKeepsTheNewFilesAndDropsTheCopies) {
+    {
+        tjournal j(journal);
+        install(j, allsteps);
+        EXPECT_TRUE(j.commit());
+        EXPECT_TRUE(j.finish());
+    }
+    EXPECT_FALSE(fileexists(journal));
+    RemoveDirectoryW((root + L"\\journal").c_str());
+    const ttree after = snapshot(root);
+    EXPECT_EQ(after.at(L"\\Product\\product.exe").bytes, "the same file twice in one run");
+    EXPECT_EQ(after.at(L"\\Product\\data\\table.dat").bytes, "second version table");
+    for (const auto& [path, entry] : after)
+        EXPECT_EQ(path.find(L".wrenold"), std::wstring::npos) << "a set-aside copy is left";
+    EXPECT_EQ(after.size(), before.size() + 5) << describe(after);
+}
+
+// A run killed after each of its steps (and in the middle of writing a
+// file) leaves a journal that the next run plays back to the state before.
+TEST_F(Rollback, TheNextRunUndoesAKilledRun) {
+    for (int steps = 0; steps <= allsteps; ++steps) {
+        for (bool torn : {false, true}) {
+            if (torn && steps == 0) continue;
+            SCOPED_TRACE("killed after " + std::to_string(steps) + " steps" + (torn ? ", in a file" : ""));
+            {
+                tjournal j(journal);
+                install(j, steps, torn);
+            }  // the process ends: the journal stays as it was written
+            std::wstring name;
+            EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+            EXPECT_EQ(name, L"Product");
+            EXPECT_FALSE(fileexists(journal));
+            RemoveDirectoryW((root + L"\\journal").c_str());
+            EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+        }
+    }
+    std::wstring name;
+    EXPECT_EQ(recoverjournal(journal, name), trecovery::none);
+}
+
+// The journal cut at every length, as a process killed while appending
+// leaves it: the records read are the whole ones before the cut, and
+// playing them back still restores the state before.
+TEST_F(Rollback, ATornJournalIsReadUpToItsLastWholeRecord) {
+    std::vector<tjournalrecord> written;
+    {
+        tjournal j(journal);
+        install(j, allsteps);
+        written = j.records();
+    }
+    const std::string whole = readwhole(journal);
+    ASSERT_FALSE(whole.empty());
+    const std::vector<std::uint8_t> bytes(whole.begin(), whole.end());
+    std::size_t previous = 0;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        std::wstring name;
+        std::vector<tjournalrecord> records;
+        const tjournalread result =
+            decodejournal(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)), name,
+                          records);
+        ASSERT_NE(result, tjournalread::unknownformat) << cut;
+        ASSERT_GE(records.size(), previous) << cut;
+        ASSERT_LE(records.size(), written.size()) << cut;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].kind, written[i].kind) << cut;
+            EXPECT_EQ(records[i].path, written[i].path) << cut;
+            EXPECT_EQ(records[i].aside, written[i].aside) << cut;
+        }
+        previous = records.size();
+    }
+    EXPECT_EQ(previous, written.size());
+
+    // A changed byte in the last record drops it and nothing else.
+    std::vector<std::uint8_t> damaged = bytes;
+    damaged[damaged.size() - 3] ^= 0x20;
+    std::wstring name;
+    std::vector<tjournalrecord> records;
+    EXPECT_EQ(decodejournal(damaged, name, records), tjournalread::ok);
+    EXPECT_EQ(records.size(), written.size() - 1);
+
+    std::wstring unused;
+    EXPECT_EQ(recoverjournal(journal, unused), trecovery::undone);
+    RemoveDirectoryW((root + L"\\journal").c_str());
+    EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+}
+
+TEST_F(Rollback, EveryRecordKindReadsBackAsWritten) {
+    tjournalrecord service;
+    service.kind = tjournalrecord::serviceremoved;
+    service.service.name = "ProductService";
+    service.service.config.displayname = L"Product service \u00e9";
+    service.service.config.program = L"\"C:\\Program Files\\Product\\service.exe\" -run";
+    service.service.config.account = L".\\Orvella";
+    service.service.config.servicetype = SERVICE_WIN32_OWN_PROCESS;
+    service.service.config.starttype = SERVICE_DEMAND_START;
+    service.service.running = true;
+    tjournalrecord replaced;
+    replaced.kind = tjournalrecord::filereplaced;
+    replaced.path = L"C:\\P\\a \u00e9.exe";
+    replaced.aside = L"C:\\P\\a \u00e9.exe.1-2-1.wrenold";
+    tjournalrecord committed;
+    committed.kind = tjournalrecord::committed;
+
+    std::vector<std::uint8_t> bytes = encodejournalheader(L"Product \u00e9");
+    for (const tjournalrecord& r : {service, replaced, committed}) {
+        const std::vector<std::uint8_t> record = encodejournalrecord(r);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    std::wstring name;
+    std::vector<tjournalrecord> records;
+    ASSERT_EQ(decodejournal(bytes, name, records), tjournalread::ok);
+    EXPECT_EQ(name, L"Product \u00e9");
+    ASSERT_EQ(records.size(), 3u);
+    const tremovedservice& s = records[0].service;
+    EXPECT_EQ(s.name, "ProductService");
+    EXPECT_EQ(s.config.displayname, service.service.config.displayname);
+    EXPECT_EQ(s.config.program, service.service.config.program);
+    EXPECT_EQ(s.config.account, L".\\Orvella");
+    EXPECT_EQ(s.config.servicetype, static_cast<std::uint32_t>(SERVICE_WIN32_OWN_PROCESS));
+    EXPECT_EQ(s.config.starttype, static_cast<std::uint32_t>(SERVICE_DEMAND_START));
+    EXPECT_TRUE(s.running);
+    EXPECT_EQ(records[1].path, replaced.path);
+    EXPECT_EQ(records[1].aside, replaced.aside);
+    EXPECT_EQ(records[2].kind, tjournalrecord::committed);
+
+    // Another format, or another file, is not played back.
+    std::vector<std::uint8_t> newer = bytes;
+    newer[4] = 2;
+    EXPECT_EQ(decodejournal(newer, name, records), tjournalread::unknownformat);
+    const std::vector<std::uint8_t> foreign = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0};
+    EXPECT_EQ(decodejournal(foreign, name, records), tjournalread::unknownformat);
+}
+
+TEST_F(Rollback, AJournalOfAnotherFormatIsLeftAlone) {
+    CreateDirectoryW((root + L"\\journal").c_str(), nullptr);
+    std::vector<std::uint8_t> bytes = encodejournalheader(L"Product");
+    bytes[4] = 9;
+    writewhole(journal, std::string(bytes.begin(), bytes.end()));
+    std::wstring name;
+    EXPECT_EQ(recoverjournal(journal, name), trecovery::unknownformat);
+    EXPECT_EQ(readwhole(journal), std::string(bytes.begin(), bytes.end()));
+}
+
+// Killed after the commit (during the registration): the new files stay,
+// the set-aside copies go.
+TEST_F(Rollback, ACommittedRunIsFinishedForward) {
+    {
+        tjournal j(journal);
+        install(j, allsteps);
+        ASSERT_TRUE(j.commit());
+    }
+    std::wstring name;
+    EXPECT_EQ(recoverjournal(journal, name), trecovery::finished);
+    EXPECT_FALSE(fileexists(journal));
+    const ttree after = snapshot(product);
+    EXPECT_EQ(after.at(L"\\product.exe").bytes, "the same file twice in one run");
+    for (const auto& [path, entry] : after) EXPECT_EQ(path.find(L".wrenold"), std::wstring::npos);
+}
+
+// A new file held open by another program cannot be removed: the rest is
+// undone, the journal is kept, and a later run finishes the job.
+TEST_F(Rollback, AnUndoThatFailsKeepsTheJournalForTheNextRun) {
+    tjournal j(journal);
+    install(j, allsteps);
+    {
+        townedfile held(CreateFileW((product + L"\\docs\\en\\readme.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(j.rollback());
+        EXPECT_TRUE(fileexists(journal));
+        EXPECT_EQ(readwhole(product + L"\\product.exe"), "first version program") << "the rest is undone";
+    }
+    std::wstring name;
+    EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+    RemoveDirectoryW((root + L"\\journal").c_str());
+    EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+}
+
+}  // namespace
