@@ -66,47 +66,54 @@ void __throw_underflow_error(const char*) { giveup(); }
 }  // namespace std
 
 // Guards of function-local statics. The library's versions raise an
-// exception on a recursive initialization. One lock for all of them, taken
-// again by the thread that holds it (an initializer may start another), is
-// enough for the few statics the installer has: built once, on first use.
+// exception on a recursive initialization. Here the guard's first byte says
+// "initialized" and its second "being initialized"; one short lock covers
+// the look at both, and is not held while the initializer runs, so an
+// initializer may start another or wait for another thread.
 namespace {
 
-volatile LONG guardowner = 0;  // thread id of the holder, 0 when free
-LONG guarddepth = 0;           // the holder's nested acquisitions
+volatile LONG guardlock = 0;
 
 void lockguards() {
-    const LONG self = static_cast<LONG>(GetCurrentThreadId());
-    if (guardowner != self)
-        while (InterlockedCompareExchange(&guardowner, self, 0) != 0) Sleep(0);
-    ++guarddepth;
+    while (InterlockedExchange(&guardlock, 1) != 0) Sleep(0);
 }
 
-void unlockguards() {
-    if (--guarddepth == 0) InterlockedExchange(&guardowner, 0);
-}
+void unlockguards() { InterlockedExchange(&guardlock, 0); }
 
-bool initialized(void* guard) {
-    return __atomic_load_n(static_cast<unsigned char*>(guard), __ATOMIC_ACQUIRE) != 0;
-}
+unsigned char* guardbytes(void* guard) { return static_cast<unsigned char*>(guard); }
 
 }  // namespace
 
 extern "C" {
 
 int __cxa_guard_acquire(void* guard) {
-    if (initialized(guard)) return 0;
-    lockguards();
-    if (!initialized(guard)) return 1;  // the caller initializes, then releases
-    unlockguards();
-    return 0;
+    unsigned char* bytes = guardbytes(guard);
+    for (;;) {
+        if (__atomic_load_n(&bytes[0], __ATOMIC_ACQUIRE) != 0) return 0;
+        lockguards();
+        const bool done = bytes[0] != 0;
+        const bool busy = bytes[1] != 0;
+        if (!done && !busy) bytes[1] = 1;  // this thread initializes
+        unlockguards();
+        if (done) return 0;
+        if (!busy) return 1;
+        Sleep(1);  // another thread initializes: wait until it is done
+    }
 }
 
 void __cxa_guard_release(void* guard) {
-    __atomic_store_n(static_cast<unsigned char*>(guard), 1, __ATOMIC_RELEASE);
+    unsigned char* bytes = guardbytes(guard);
+    lockguards();
+    __atomic_store_n(&bytes[0], 1, __ATOMIC_RELEASE);
+    bytes[1] = 0;
     unlockguards();
 }
 
-void __cxa_guard_abort(void*) { unlockguards(); }
+void __cxa_guard_abort(void* guard) {
+    lockguards();
+    guardbytes(guard)[1] = 0;
+    unlockguards();
+}
 
 }  // extern "C"
 
