@@ -48,10 +48,10 @@ void Tdir::FormCreate() {
     ok.isdefault = true;
     ok.modalresult = tmodalresult::ok;
     ok.create(*this, Panel1.handle, L"OK");
-    ok.onclick = [this] { okClick(); };
+    ok.onclick = clickhandler<&Tdir::okClick>(this);
     cancel.id = cancelid;
     cancel.create(*this, Panel1.handle, L"Cancel");
-    cancel.onclick = [this] { cancelClick(); };
+    cancel.onclick = clickhandler<&Tdir::cancelClick>(this);
 
     invalidfoldertext = L"You have not specified a valid folder.\nPlease select a folder and click OK.";
     FormResize();

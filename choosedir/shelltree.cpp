@@ -266,7 +266,7 @@ LRESULT tshelltree::notify(NMHDR& header, bool& handled) {
         case TVN_DELETEITEMW: {
             const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
             auto* data = reinterpret_cast<node*>(change.itemOld.lParam);
-            if (data) waitingicons.erase(data->id);
+            if (data) stopwaiting(data->id);
             delete data;
             return 0;
         }

@@ -10,7 +10,6 @@
 #include <shlobj.h>
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "choosedir/shellobjects.h"
@@ -97,7 +96,14 @@ private:
     int folderclosed = 0;
     int folderopen = 0;
     unsigned nextid = 0;
-    std::unordered_map<unsigned, HTREEITEM> waitingicons;
+    // Only nodes shown ask for icons, so the list stays short: a plain
+    // list searched front to back costs less code than a hash map.
+    struct twaitingicon {
+        unsigned id;
+        HTREEITEM item;
+    };
+    std::vector<twaitingicon> waitingicons;
+    void stopwaiting(unsigned id);
     IContextMenu2* activemenu2 = nullptr;
     IContextMenu3* activemenu3 = nullptr;
 };

@@ -122,7 +122,7 @@ void tshelltree::nodeicons(NMTVDISPINFOW& info) {
     ITEMIDLIST* list = ILClone(data->absolute.get());
     if (!list) return;
     data->iconasked = true;
-    waitingicons[data->id] = info.item.hItem;
+    waitingicons.push_back({data->id, info.item.hItem});
     EnterCriticalSection(&queue->lock);
     queue->requests.emplace_back(data->id, list);
     LeaveCriticalSection(&queue->lock);
@@ -132,21 +132,31 @@ void tshelltree::nodeicons(NMTVDISPINFOW& info) {
 void tshelltree::iconarrived(LPARAM lparam) {
     auto* result = reinterpret_cast<iconresult*>(lparam);
     if (!result) return;
-    const auto waiting = waitingicons.find(result->id);
-    if (waiting != waitingicons.end()) {
+    for (const twaitingicon& waiting : waitingicons) {
+        if (waiting.id != result->id) continue;
         TVITEMW update{};
         update.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-        update.hItem = waiting->second;
+        update.hItem = waiting.item;
         update.iImage = result->icon;
         update.iSelectedImage = result->openicon;
         TreeView_SetItem(tree, &update);
-        waitingicons.erase(waiting);
+        stopwaiting(result->id);
+        break;
     }
     delete result;
 }
 
+void tshelltree::stopwaiting(unsigned id) {
+    for (std::size_t i = 0; i < waitingicons.size(); ++i) {
+        if (waitingicons[i].id != id) continue;
+        waitingicons[i] = waitingicons.back();  // order does not matter
+        waitingicons.pop_back();
+        return;
+    }
+}
+
 void tshelltree::forgeticon(node& data) {
-    waitingicons.erase(data.id);
+    stopwaiting(data.id);
     data.iconasked = false;
 }
 

@@ -18,7 +18,7 @@ struct ttestseams {
     void (*passwordmade)(const char* password) = nullptr;
     // When set, called by the install engine on its own thread before it
     // reads each chunk of a file, so that a test can act at a known point of
-    // an extraction (ask for a pause, or throw as a failing step would).
+    // an extraction (ask for a pause there).
     void (*chunkstarting)() = nullptr;
 };
 

@@ -1,8 +1,5 @@
 #include "installengine/installengine.h"
 
-#include <exception>
-#include <new>
-
 #include "cmfunit/cmdline.h"
 #include "cmfunit/failure.h"
 #include "cmfunit/filesource.h"
@@ -21,21 +18,13 @@
 namespace wren {
 namespace {
 
-// Runs one step after the extraction: whatever goes wrong inside it, the
-// sequence goes on and the wizard still hears the result.
-template <typename F>
-void passover(F step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
-// passover, between the log's lines for the step's start and end.
+// Runs one step after the extraction between the log's lines for its start
+// and end. A step reports its own failures and the sequence goes on, so the
+// wizard still hears the result.
 template <typename F>
 void logstep(const wchar_t* name, F step) {
     logevent(std::wstring(L"Step started: ") + name);
-    passover(step);
+    step();
     logevent(std::wstring(L"Step ended: ") + name);
 }
 
@@ -208,19 +197,9 @@ void tinstallengine::extractall() {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!goon()) return;
         clearlastfailure();
-        bool extracted = false;
         // Whatever goes wrong inside, the file's owner has closed it by the
         // time the reason is written.
-        try {
-            extracted = extractentry(i);
-        } catch (const std::bad_alloc&) {
-            message = L"Not enough memory to install (" + entryfile(i) + L")";
-        } catch (const std::exception& error) {
-            message = L"Unable to install (" + entryfile(i) + L"): " + fromansi(error.what());
-        } catch (...) {
-            message = L"Unable to install (" + entryfile(i) + L")";
-        }
-        if (!extracted) {
+        if (!extractentry(i)) {
             if (record_.stopped) {
                 logevent(L"File removed unfinished: " + entryfile(i));
                 return;
@@ -286,7 +265,7 @@ bool tinstallengine::writeuninstallercopy() {
 void tinstallengine::writeregistryrecords() {
     tregwriter registry(HKEY_LOCAL_MACHINE);
     writeapppaths(registry, *this);
-    passover([this] { registerassociation(*this); });
+    registerassociation(*this);
     if (osatleast50()) installservices(config(), destfolder, registry, apppathskey(exename));
     writeuninstallentry(registry, *this);
 }

@@ -63,10 +63,10 @@ void Triform::createcontrols() {
     finish.create(*this, panel, L"&Finish");
     back.setenabled(false);
     finish.setvisible(false);
-    back.onclick = [this] { BackClick(); };
-    next.onclick = [this] { NextClick(); };
-    cancel.onclick = [this] { cancelClick(); };
-    finish.onclick = [this] { finishClick(); };
+    back.onclick = clickhandler<&Triform::BackClick>(this);
+    next.onclick = clickhandler<&Triform::NextClick>(this);
+    cancel.onclick = clickhandler<&Triform::cancelClick>(this);
+    finish.onclick = clickhandler<&Triform::finishClick>(this);
 
     for (tpanel* page : {&welcomepage, &licensepage, &destinationpage, &installingpage, &finishpage,
                          &uninstallfinishpage}) {
@@ -116,7 +116,7 @@ void Triform::createwelcomepage() {
     bundlelink.handcursor = true;
     makelabel(*this, bundlelink, page, L"", 170, 192, 311);
     bundlelink.setvisible(false);
-    bundlelink.onclick = [this] { bundlelinkClick(); };
+    bundlelink.onclick = clickhandler<&Triform::bundlelinkClick>(this);
 
     welcomelabel.wordwrap = true;
     makelabel(*this, welcomelabel, page, L"", 147, 73, 329, 113);
@@ -133,7 +133,7 @@ void Triform::createotherpages() {
     license.create(*this, page);
     agree.setbounds(16, 276, 420, 18);
     agree.create(*this, page, L"I have read and agree to the terms of the license agreement.");
-    agree.onclick = [this] { agreeClick(); };
+    agree.onclick = clickhandler<&Triform::agreeClick>(this);
 
     page = destinationpage.handle;
     makepicture(*this, Image4, page, height);
@@ -144,7 +144,7 @@ void Triform::createotherpages() {
     installpath.create(*this, page);
     change.setbounds(411, 107, 65, 21);
     change.create(*this, page, L"Change...");
-    change.onclick = [this] { changeClick(); };
+    change.onclick = clickhandler<&Triform::changeClick>(this);
     clicknext2.wordwrap = true;
     makelabel(*this, clicknext2, page, L"", 147, 281, 329);
 

@@ -56,8 +56,12 @@ int finish(int code) {
 }  // namespace
 
 int runsilentinstall(const toptions& options, tproductlock& lock) {
-    tsilentform form(false);
-    tsetupconfig bundle{};
+    // The records and the engine are larger than a page: on the heap, where
+    // every frame stays within one (setup/CMakeLists.txt).
+    const auto ownedform = std::make_unique<tsilentform>(false);
+    tsilentform& form = *ownedform;
+    const auto ownedbundle = std::make_unique<tsetupconfig>();
+    tsetupconfig& bundle = *ownedbundle;
     std::string licensetext;
     std::wstring message;
     const bool loaded = loadsetupdata(getparam(0), form.record, bundle, licensetext, message);
@@ -93,7 +97,8 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
     if (!chooseinstallfolder(options, form.record, destination)) return finish(exitcode::badcommandline);
     logevent(L"Install folder: " + destination);
 
-    tinstallengine engine(form);
+    const auto ownedengine = std::make_unique<tinstallengine>(form);
+    tinstallengine& engine = *ownedengine;
     engine.licenseoffset = static_cast<std::int64_t>(form.record.licenseoffset);
     engine.productname = form.record.productname.str();
     engine.exename = form.record.exename.str();
@@ -112,7 +117,8 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
 }
 
 int runsilentuninstall(const toptions& options, tproductlock& lock) {
-    tsilentform form(options.purge);
+    const auto ownedform = std::make_unique<tsilentform>(options.purge);  // larger than a page
+    tsilentform& form = *ownedform;
     const std::wstring program = getparam(2);
     std::wstring installfolder;
     // The lock first: another run may be changing the records right now.

@@ -27,14 +27,17 @@ bool readall(tbytesource& file, std::int32_t archiveoffset, std::int64_t license
     // Entries are read from the trailer backwards; collecting them in reading
     // order and reversing at the end gives the same list as inserting each at
     // the front, without the quadratic cost.
+    // Each entry is read in place (an entry is larger than a page of stack).
     bool ok = true;
-    tfileentry entry;
     for (std::int32_t k = 1; k > 0 && k <= trailer.count; ++k) {
+        entries.emplace_back();
+        tfileentry& entry = entries.back();
         if (file.readat(entryposition(dirend, k), &entry, sizeof entry) != sizeof entry) {
+            entries.pop_back();
             ok = false;
             break;
         }
-        if (!filter || entry.selector == hasbundle) entries.push_back(entry);
+        if (filter && entry.selector != hasbundle) entries.pop_back();
     }
     std::reverse(entries.begin(), entries.end());
     return ok;

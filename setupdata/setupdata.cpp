@@ -1,8 +1,8 @@
 #include "setupdata/setupdata.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace wren {
 
@@ -31,20 +31,20 @@ void readlicense(tbytesource& file, std::int64_t first, tsetupdata& out) {
         out.config.haslicense = 0;
         return;
     }
-    std::vector<char> text;
-    try {
-        text.resize(static_cast<std::size_t>(length) + 1);
-    } catch (const std::bad_alloc&) {
+    // The length comes from the file: storage that cannot be had is a text
+    // that cannot be read, not the end of the program.
+    std::unique_ptr<char[]> text(new (std::nothrow) char[static_cast<std::size_t>(length) + 1]);
+    if (!text) {
         out.config.haslicense = 0;
         return;
     }
-    std::size_t got = file.readat(out.config.licenseoffset, text.data(), static_cast<std::size_t>(length));
+    std::size_t got = file.readat(out.config.licenseoffset, text.get(), static_cast<std::size_t>(length));
     if (got != static_cast<std::size_t>(length)) {
         out.config.haslicense = 0;
         return;
     }
     text[static_cast<std::size_t>(length)] = '\0';
-    out.licensetext = text.data();  // up to the first zero byte
+    out.licensetext = text.get();  // up to the first zero byte
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 namespace wren {
@@ -13,6 +12,20 @@ class tform;
 
 // How a form's modal run ended (tform::showmodal); none while it runs.
 enum class tmodalresult { none, ok, cancel };
+
+// What a click runs: a method of the form that owns the control, bound as a
+// plain function and its object (clickhandler<&tform::method>(this)).
+struct tclickhandler {
+    void (*call)(void* owner) = nullptr;
+    void* owner = nullptr;
+    explicit operator bool() const { return call != nullptr; }
+    void operator()() const { call(owner); }
+};
+
+template <auto method, typename T>
+tclickhandler clickhandler(T* owner) {
+    return {[](void* self) { (static_cast<T*>(self)->*method)(); }, owner};
+}
 
 // One child window. The bounds are kept here as well as in the window, so a
 // layout reads back what it set even while the control is hidden.
@@ -26,7 +39,7 @@ public:
     HWND handle = nullptr;
     int id = 0;  // control id; set before create, or 0 for the next free one
     int left = 0, top = 0, width = 0, height = 0;
-    std::function<void()> onclick;
+    tclickhandler onclick;
 
     void setbounds(int newleft, int newtop, int newwidth, int newheight);
     void setleft(int value) { setbounds(value, top, width, height); }

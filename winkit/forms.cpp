@@ -16,30 +16,27 @@ constexpr const wchar_t* frameproperty = L"wren.frame";
 HINSTANCE instance() { return GetModuleHandleW(nullptr); }
 
 LRESULT CALLBACK imageproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    try {
-        if (message == WM_ERASEBKGND) return 1;
-        if (message == WM_PAINT) {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(hwnd, &paint);
-            RECT area;
-            GetClientRect(hwnd, &area);
-            auto image = reinterpret_cast<const timage*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-            const tpicture* picture = image ? image->picture : nullptr;
-            if (picture && picture->info) {
-                const BITMAPINFOHEADER& header = picture->info->bmiHeader;
-                bool compressed = header.biCompression != BI_RGB;
-                SetStretchBltMode(dc, compressed ? COLORONCOLOR : HALFTONE);
-                SetBrushOrgEx(dc, 0, 0, nullptr);
-                StretchDIBits(dc, 0, 0, area.right, area.bottom, 0, 0, header.biWidth,
-                              header.biHeight < 0 ? -header.biHeight : header.biHeight, picture->bits,
-                              picture->info, DIB_RGB_COLORS, SRCCOPY);
-            } else {
-                FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
-            }
-            EndPaint(hwnd, &paint);
-            return 0;
+    if (message == WM_ERASEBKGND) return 1;
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        RECT area;
+        GetClientRect(hwnd, &area);
+        auto image = reinterpret_cast<const timage*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        const tpicture* picture = image ? image->picture : nullptr;
+        if (picture && picture->info) {
+            const BITMAPINFOHEADER& header = picture->info->bmiHeader;
+            bool compressed = header.biCompression != BI_RGB;
+            SetStretchBltMode(dc, compressed ? COLORONCOLOR : HALFTONE);
+            SetBrushOrgEx(dc, 0, 0, nullptr);
+            StretchDIBits(dc, 0, 0, area.right, area.bottom, 0, 0, header.biWidth,
+                          header.biHeight < 0 ? -header.biHeight : header.biHeight, picture->bits,
+                          picture->info, DIB_RGB_COLORS, SRCCOPY);
+        } else {
+            FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
         }
-    } catch (...) {
+        EndPaint(hwnd, &paint);
+        return 0;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -308,13 +305,7 @@ LRESULT CALLBACK tform::windowproc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         if (form && form->window == hwnd) form->window = nullptr;
         return DefWindowProcW(hwnd, message, wparam, lparam);
     }
-    if (form) {
-        try {
-            return form->handlemessage(hwnd, message, wparam, lparam);
-        } catch (...) {
-            return 0;
-        }
-    }
+    if (form) return form->handlemessage(hwnd, message, wparam, lparam);
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 

@@ -1,7 +1,5 @@
 #include "winkit/thread.h"
 
-#include <exception>
-
 #include "cmfunit/testseams.h"
 #include "winkit/windowclass.h"
 
@@ -12,11 +10,6 @@ namespace {
 constexpr UINT syncmessage = WM_APP + 1;
 constexpr UINT notifymessage = WM_APP + 2;  // lparam: the tthread
 constexpr wchar_t syncclassname[] = L"WrenlowThreadSync";
-
-struct tsynccall {
-    const std::function<void()>* method;
-    std::exception_ptr error;
-};
 
 }  // namespace
 
@@ -103,15 +96,14 @@ void tthread::pausepoint() {
     paused_ = false;
 }
 
-void tthread::Synchronize(const std::function<void()>& method) {
+void tthread::synchronize(void (*call)(const void*), const void* method) {
     if (GetCurrentThreadId() == guithreadid_) {
-        method();
+        call(method);
         return;
     }
     pausepoint();
-    tsynccall call{&method, nullptr};
-    SendMessageW(syncwindow_, syncmessage, 0, reinterpret_cast<LPARAM>(&call));
-    if (call.error) std::rethrow_exception(call.error);
+    const tsynccall synccall{call, method};
+    SendMessageW(syncwindow_, syncmessage, 0, reinterpret_cast<LPARAM>(&synccall));
 }
 
 void tthread::Notify() {
@@ -123,23 +115,15 @@ void tthread::Notify() {
 
 DWORD WINAPI tthread::threadproc(void* self) {
     auto* t = static_cast<tthread*>(self);
-    try {
-        t->Execute();
-    } catch (...) {
-        // Nothing may escape the thread; Execute reports its own failures.
-    }
+    t->Execute();
     t->finished_ = true;
     return 0;
 }
 
 LRESULT CALLBACK tthread::syncwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == syncmessage) {
-        auto* call = reinterpret_cast<tsynccall*>(lparam);
-        try {
-            (*call->method)();
-        } catch (...) {
-            call->error = std::current_exception();
-        }
+        const auto* synccall = reinterpret_cast<const tsynccall*>(lparam);
+        synccall->call(synccall->method);
         return 0;
     }
     if (message == notifymessage) {
@@ -147,10 +131,7 @@ LRESULT CALLBACK tthread::syncwindowproc(HWND window, UINT message, WPARAM wpara
         // Cleared before Notified reads the state: a change made after the
         // read posts a new request.
         thread->notifypending_ = false;
-        try {
-            thread->Notified();
-        } catch (...) {
-        }
+        thread->Notified();
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);

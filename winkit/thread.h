@@ -25,7 +25,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <functional>
 
 #include "cmfunit/handles.h"
 
@@ -59,14 +58,16 @@ public:
 
 protected:
     virtual void Execute() = 0;
-    // Runs method on the GUI thread and waits until it has run. An exception
-    // thrown by method is raised again on the calling thread.
-    void Synchronize(const std::function<void()>& method);
+    // Runs method (anything callable without arguments) on the GUI thread
+    // and waits until it has run.
+    template <typename F>
+    void Synchronize(const F& method) {
+        synchronize(&callmethod<F>, &method);
+    }
     // Asks the GUI thread to run Notified soon and returns at once; while a
     // request is still queued, further calls add nothing to it.
     void Notify();
-    // Runs on the GUI thread for Notify. An exception it throws is dropped:
-    // the worker has gone on and cannot be given it.
+    // Runs on the GUI thread for Notify.
     virtual void Notified() {}
     // A safe point of the worker: waits here while a Suspend is pending.
     void pausepoint();
@@ -78,6 +79,17 @@ protected:
     void stopandwait();
 
 private:
+    // A call handed to the GUI thread: a plain function and what it works
+    // on, so that a method costs no wrapper object.
+    struct tsynccall {
+        void (*call)(const void* method);
+        const void* method;
+    };
+    template <typename F>
+    static void callmethod(const void* method) {
+        (*static_cast<const F*>(method))();
+    }
+    void synchronize(void (*call)(const void*), const void* method);
     static DWORD WINAPI threadproc(void* self);
     static LRESULT CALLBACK syncwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 

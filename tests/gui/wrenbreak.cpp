@@ -46,7 +46,11 @@ void confirmandwait(twizard& wizard) {
         std::printf("     question: %s\n", narrow(question.text).c_str());
         step(wizard.answer(question, L"&Yes"), "Yes");
     }
-    step(wizard.waitexit(120000), "the program ended");
+    const bool ended = wizard.waitexit(120000);
+    step(ended, "the program ended");
+    // A cancel that came after the installation committed cannot stop it:
+    // the wizard then shows its finish page.
+    if (!ended && activepage(wizard) == "finish") std::printf("     the finish page is shown: the cancel came too late\n");
     std::printf("exit %lu\n", wizard.exitcode());
 }
 

@@ -54,12 +54,14 @@ brk() {
 
 # Version 1.0: the sample product. Version 2.0: the same product with a
 # longer readme, another program, and data files that do not compress, so
-# that the extraction can be broken off half-way.
+# that the extraction can be broken off half-way. 96 MB: the wizard's Cancel
+# must come while the extraction still runs, also on a loaded machine; after
+# the commit a cancel no longer stops the installation.
 mkdir -p "$work/v2/data"
 cp sample/readme.txt "$work/v2/readme.txt"
 echo "Version 2.0 adds data files." >> "$work/v2/readme.txt"
 cp "$win64/sample/wrensampleservice.exe" "$work/v2/wrensample.exe"
-for i in 1 2 3 4 5 6 7 8; do head -c 3000000 /dev/urandom > "$work/v2/data/part$i.bin"; done
+for i in 1 2 3 4 5 6 7 8; do head -c 12000000 /dev/urandom > "$work/v2/data/part$i.bin"; done
 sed -e "s|^stub = .*||; s|^output = .*||; s|\"\\.\\./build/win64/|\"$win64/|; s|^license = \"|license = \"$root/sample/|" \
     -e "s|^source = \"readme.txt\"|source = \"$root/sample/readme.txt\"|; s|^source = \"license.txt\"|source = \"$root/sample/license.txt\"|" \
     -e "s|^source = \"docs\"|source = \"$root/sample/docs\"|" sample/sample.toml > "$work/v1.toml"

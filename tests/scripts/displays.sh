@@ -13,7 +13,9 @@ trap 'rm -rf "$work"' EXIT
 waitfor() {  # count, pattern
   local matches
   for _ in $(seq 600); do
-    matches=$(compgen -G "$2" | wc -l)
+    # compgen fails while nothing matches yet; under pipefail and set -e
+    # that would end the run silently instead of waiting.
+    matches=$({ compgen -G "$2" || true; } | wc -l)
     [ "$matches" -lt "$1" ] || return 0
     sleep 0.1
   done

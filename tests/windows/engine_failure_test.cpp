@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 
 #include "cmfunit/optional.h"
 #include "codec/chunkcipher.h"
@@ -78,6 +77,13 @@ struct tpatcher {
         ASSERT_TRUE(f);
         _fseeki64(f, position, SEEK_SET);
         std::fwrite(bytes, 1, size, f);
+        std::fclose(f);
+    }
+    void read(std::int64_t position, void* bytes, std::size_t size) {
+        std::FILE* f = std::fopen(narrow(path).c_str(), "rb");
+        ASSERT_TRUE(f);
+        _fseeki64(f, position, SEEK_SET);
+        EXPECT_EQ(std::fread(bytes, 1, size, f), size);
         std::fclose(f);
     }
     std::int64_t append(const void* bytes, std::size_t size) {
@@ -312,26 +318,37 @@ TEST(Engine, AChangedByteInAFilesDataFailsAndTheFileIsNotLeft) {
     }
 }
 
-TEST(Engine, AnExceptionDuringAFileClosesItAndSaysWhatHappened) {
-    tfiveproduct product("throw");
-    const std::wstring dest = freshfolder(L"throw");
-    wren::tsetupconfig stored;
-    ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
-    const std::wstring two = dest + L"\\two.bin";
-    // A step inside the second, multi-chunk file throws once part of the
-    // file is written.
-    int chunks = 0;
-    tinstalljob job{dest + L"-setup.exe", stored, dest,
-                    [&](const wren::tinstallengine& e) -> bool {
-                        if (e.fileinprogress() == two && ++chunks == 2) throw std::runtime_error("the host broke down");
-                        return false;
-                    },
-                    {}};
-    toutcome r = runinstall(job);
+TEST(Engine, AFailureInTheMiddleOfAFileClosesItAndSaysWhatHappened) {
+    tfiveproduct product("midfile");
+    const std::wstring base = freshfolder(L"midfile");
+    const std::wstring dest = base + L"\\product";
+    tpatcher patch{base + L"\\setup.exe", {}};
+    ASSERT_TRUE(writesetup(product.image, patch.path, patch.config));
+    // The second, multi-chunk file starts again at the end of the setup
+    // file: its first chunk whole, then a full chunk whose payload ends
+    // after 100 bytes.
+    const std::int64_t first = patch.config.archiveoffset + patch.directory()[1].dataoffset;
+    wren::tchunkheader h{};
+    patch.read(first, &h, sizeof h);
+    ASSERT_EQ(h.last, 0) << "the file must have more than one chunk";
+    std::vector<std::uint8_t> bytes(sizeof h + wren::chunkpayloadbytes(h));
+    patch.read(first, bytes.data(), bytes.size());
+    wren::tchunkheader cut{};
+    cut.tag = 'C';
+    cut.bitlength = 65536 * 8;
+    cut.last = 1;
+    bytes.insert(bytes.end(), reinterpret_cast<const std::uint8_t*>(&cut),
+                 reinterpret_cast<const std::uint8_t*>(&cut) + sizeof cut);
+    bytes.insert(bytes.end(), 100, 0x55);
+    const std::int64_t at = patch.append(bytes.data(), bytes.size());
+    patch.setdataoffset(1, at - patch.config.archiveoffset);
+
+    toutcome r = runinstall({patch.path, patch.config, dest, {}, {}});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.donecalls, 1);
     EXPECT_TRUE(r.failed);
-    EXPECT_EQ(narrow(r.message), narrow(L"Unable to install (" + two + L"): the host broke down"));
+    EXPECT_EQ(narrow(r.message), narrow(readfailed));
+    EXPECT_TRUE(r.terminated);
     // The file was closed: the rollback could delete it (an open file that
     // does not share deletion cannot be deleted), and the one before too.
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];

@@ -39,8 +39,7 @@ struct tinstalljob {
     // Asked on the engine's thread before every chunk it reads, until it
     // says true; true starts the wizard's cancel there: Suspend (the engine
     // pauses before that chunk), then, from the test's thread once the
-    // engine has paused, Terminate and Resume. What it throws is thrown by
-    // the engine's extraction of that chunk.
+    // engine has paused, Terminate and Resume.
     std::function<bool(const wren::tinstallengine&)> cancelwhen;
     // Runs on the GUI thread before Resume, with the archive open.
     std::function<void(wren::tinstallengine&)> beforeresume;
