@@ -1,11 +1,11 @@
-// Extraction of one archive entry: chunks are read front to back into the
-// engine's fixed buffers, deciphered and decoded when the archive says so,
+// Extraction of one archive entry: chunks are read front to back through the
+// engine's chunk reader, deciphered and decoded when the archive says so,
 // and written to the target file.
-#include <utility>
 
 #include "cmfunit/files.h"
 #include "cmfunit/testseams.h"
 #include "codec/crc32.h"
+#include "installengine/chunkreader.h"
 #include "installengine/entrypath.h"
 #include "installengine/installengine.h"
 #include "setupdata/archive.h"
@@ -44,6 +44,10 @@ bool tinstallengine::extractentry(std::size_t index) {
         message = corrupt;
         return false;
     }
+    if (!reader.ready()) {
+        message = L"Not enough memory to install (" + entryfile(index) + L")";
+        return false;
+    }
     // Called on its own (by a test host), outside a run, there is no journal.
     if (!(journal_ ? journal_->createfolders(folder) : forcedirs(folder))) {
         message = L"Unable to create destination directory for file!";
@@ -67,10 +71,8 @@ bool tinstallengine::extractentry(std::size_t index) {
         return false;
     }
     const std::int64_t archiveoffset = config().archiveoffset;
-    // The archive is read strictly forwards, so its position is known
-    // without asking the system after every chunk; its size does not change.
     std::int64_t position = 0;
-    if (!entrystart(config().archiveoffset, e.dataoffset, position) || !fileseek(archivefile, position)) {
+    if (!entrystart(config().archiveoffset, e.dataoffset, position) || !reader.start(archivefile, position)) {
         message = seekfailed;
         Terminate();
         return false;
@@ -81,38 +83,36 @@ bool tinstallengine::extractentry(std::size_t index) {
         if (testseams.chunkstarting) testseams.chunkstarting();
         pausepoint();
         if (Terminated()) return abandonfile(output, path);
-        std::uint32_t count = sizeof chunkheader;
-        fileread(archivefile, &chunkheader, count);
-        if (count < sizeof chunkheader || chunkheader.bitlength == 0) break;
-        if (chunkheader.tag != chunktag || !chunkpayloadfits(chunkheader)) {
+        std::uint8_t* payload = nullptr;
+        std::uint32_t count = 0;
+        const tchunkreader::tstep step = reader.next(chunkheader, payload, count);
+        if (step == tchunkreader::tstep::end) break;
+        if (step == tchunkreader::tstep::corrupt) {
             message = corrupt;
             return false;
         }
-        const std::uint32_t payload = static_cast<std::uint32_t>(chunkpayloadbytes(chunkheader));
-        count = payload;
-        fileread(archivefile, buffer1, count);
-        position += static_cast<std::int64_t>(sizeof chunkheader) + payload;
-        if (count < payload) {
+        if (step == tchunkreader::tstep::readfailed) {
             message = readfailed;
             Terminate();
             return false;
         }
-        if (header.encrypted == 1) decryptchunk(*cipher, e.iv, buffer1, payload);
+        if (header.encrypted == 1) decryptchunk(*cipher, e.iv, payload, count);
+        const std::uint8_t* bytes = payload;
         if (chunkheader.compressed == 1) {
             std::uint32_t length = chunkheader.bitlength;
-            decodechunk(smufflz.get(), buffer1, buffer2, length);
-            std::swap(buffer1, buffer2);
+            decodechunk(smufflz.get(), payload, buffer2, length);
+            bytes = buffer2;
             count = length;
         }
-        checksum.update(buffer1, count);
-        if (!filewrite(output, buffer1, count)) {
+        checksum.update(bytes, count);
+        if (!filewrite(output, bytes, count)) {
             message = writefailed;
             return false;
         }
         outputwritten += count;
         if (chunkheader.last == 1) break;
 
-        if (size > 0) reportprogress(static_cast<std::int32_t>(90 * (position - archiveoffset) / size));
+        if (size > 0) reportprogress(static_cast<std::int32_t>(90 * (reader.position() - archiveoffset) / size));
     }
 
     fileclose(output);  // before its attributes may make it read-only

@@ -28,6 +28,7 @@
 #include "cmfunit/files.h"
 #include "codec/chunkcipher.h"
 #include "codec/chunkcodec.h"
+#include "installengine/chunkreader.h"
 #include "installengine/installform.h"
 #include "installengine/rollback.h"
 #include "setupdata/records.h"
@@ -146,7 +147,8 @@ private:
     // it but does not use it.
     std::unique_ptr<tsmufflz> smufflz;
     const tcipherstate* cipher = nullptr;
-    std::uint8_t* buffer1 = nullptr;  // chunk payloads; swapped with buffer2
+    tchunkreader reader;              // the chunks, many per read
+    std::uint8_t* buffer1 = nullptr;  // the uninstaller copy's blocks
     std::uint8_t* buffer2 = nullptr;  // decoder output
     std::unique_ptr<std::uint8_t[]> bufferstore1_;
     std::unique_ptr<std::uint8_t[]> bufferstore2_;

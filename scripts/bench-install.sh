@@ -4,6 +4,9 @@
 #   bash scripts/bench-install.sh               # 3 rounds, builds what it needs
 #   bash scripts/bench-install.sh --rounds 5    # best of 5
 #   bash scripts/bench-install.sh --no-build    # use the builds as they are
+#   bash scripts/bench-install.sh --baseline OLD.exe
+#                                               # also an earlier build of the
+#                                               # installer, in the same rounds
 #
 # Products (generated at run time in a temporary folder, removed at the end):
 #   random  160 MB of random bytes (4 files), which does not compress
@@ -22,17 +25,24 @@
 # (drive Z:) and write into the prefix's drive C:, so both pay one Wine
 # process start and the same file systems. Figures are the best of the
 # rounds, in MB (10^6 bytes of product files) per second of wall time.
+# Beside the whole runs, the files alone: the installer's step "extracting
+# the files", from the log it writes (/LOG), against the copy's own loop as
+# winbench times it; neither counts a process start. With --baseline, the
+# same archives behind an earlier build of the installer are measured in the
+# same rounds, taking turns with the others.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 rounds=3
 build=1
+baseline=""
 while [ $# -gt 0 ]; do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
     --no-build) build=0; shift ;;
-    *) echo "usage: bash scripts/bench-install.sh [--rounds N] [--no-build]" >&2; exit 2 ;;
+    --baseline) baseline=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: bash scripts/bench-install.sh [--rounds N] [--no-build] [--baseline INSTALLER.exe]" >&2; exit 2 ;;
   esac
 done
 
@@ -48,7 +58,7 @@ fi
 wrenpack=$root/build/native/wrenpack/wrenpack
 stub=$root/build/win64/setup/wrenlow.exe
 winbench=$root/build/win64/bench/windows/winbench.exe
-for file in "$wrenpack" "$stub" "$winbench"; do
+for file in "$wrenpack" "$stub" "$winbench" ${baseline:+"$baseline"}; do
   [ -f "$file" ] || { echo "bench-install: $file is missing (run without --no-build)" >&2; exit 1; }
 done
 
@@ -167,6 +177,10 @@ for name in "${products[@]}"; do
   case $name in *-nocheck) flags=("$checkflag") ;; esac
   start=$(date +%s.%N)
   "$wrenpack" build "$work/$name.toml" --stub "$stub" -o "$work/setup-$name.exe" "${flags[@]}" >/dev/null
+  # The same archive behind the earlier installer.
+  if [ -n "$baseline" ]; then
+    "$wrenpack" build "$work/$name.toml" --stub "$baseline" -o "$work/setup-$name-base.exe" "${flags[@]}" >/dev/null
+  fi
   printf '%-14s %11d bytes  built in %.1f s\n' "$name" "$(stat -c %s "$work/setup-$name.exe")" \
     "$(echo "$(date +%s.%N) - $start" | bc)"
 done
@@ -180,22 +194,43 @@ destroot="$WINEPREFIX/drive_c/bench"
 mkdir -p "$destroot"
 bytes() { du -sb --apparent-size "$work/data/${folder[$1]}" | cut -f1; }
 
-# measure KIND NAME: one run; sets `seconds`, after checking the
-# exit code and, the first time, that the files arrived whole.
+# seconds between the log lines of the step "extracting the files" (the
+# installer's log gives milliseconds of the local time).
+extractionseconds() {
+  awk '/Step started: extracting the files/ {split($2, t, ":"); a = t[1] * 3600 + t[2] * 60 + t[3]}
+       /Step ended: extracting the files/ {split($2, t, ":"); b = t[1] * 3600 + t[2] * 60 + t[3]}
+       END {if (a == "" || b == "") exit 1; d = b - a; if (d < 0) d += 86400; printf "%.3f\n", d}' "$1"
+}
+
+# measure KIND NAME: one run; sets `seconds` (the whole run) and `inner`
+# (the installer's extraction step, from its log, or the copy's own loop),
+# after checking the exit code and, the first time, that the files arrived
+# whole.
 declare -A checked=() best=()
 seconds=""
+inner=""
 measure() {
-  local kind=$1 name=$2 dest out
+  local kind=$1 name=$2 dest out setup
+  setup=setup-$name.exe
   dest="$destroot/$kind-$name"
-  rm -rf "$dest"
-  if [ "$kind" = install ]; then
-    out=$(wine "$winbench" run "$winwork\\setup-$name.exe" /S "/D=C:\\bench\\$kind-$name" 2>/dev/null)
-  else
+  rm -rf "$dest" "$dest.log"
+  [ "$kind" != baseline ] || setup=setup-$name-base.exe
+  if [ "$kind" = copy ]; then
     out=$(wine "$winbench" run "$winbenchwin" copy "$winwork\\data\\${folder[$name]//\//\\}" \
       "C:\\bench\\$kind-$name" 2>/dev/null)
+  else
+    out=$(wine "$winbench" run "$winwork\\$setup" /S "/LOG=C:\\bench\\$kind-$name.log" \
+      "/D=C:\\bench\\$kind-$name" 2>/dev/null)
   fi
-  # The Wine console ends lines with CR LF; the copy prints a line of its own.
-  out=$(tr -d '\r' <<<"$out" | grep '^seconds ' || true)
+  # The Wine console ends lines with CR LF; the copy prints lines of its own.
+  out=$(tr -d '\r' <<<"$out")
+  if [ "$kind" = copy ]; then
+    inner=$(awk '/^copied in / {print $3}' <<<"$out")
+  else
+    inner=$(extractionseconds "$dest.log" || true)
+  fi
+  [ -n "$inner" ] || { echo "bench-install: the $kind of $name gave no time of its own" >&2; exit 1; }
+  out=$(grep '^seconds ' <<<"$out" || true)
   case $out in
     *"exit 0"*) ;;
     *) echo "bench-install: $kind of $name failed: $out" >&2; exit 1 ;;
@@ -205,27 +240,32 @@ measure() {
       { echo "bench-install: the $kind of $name did not give the product's files" >&2; exit 1; }
     checked[$kind-$name]=1
   fi
-  rm -rf "$dest"
+  rm -rf "$dest" "$dest.log"
   read -r _ seconds _ <<<"$out"
 }
 
-keepbest() {  # key: keeps the lowest `seconds` seen
-  if [ -z "${best[$1]:-}" ] || [ "$(echo "$seconds < ${best[$1]}" | bc)" = 1 ]; then best[$1]=$seconds; fi
+keepbest() {  # key [VALUE]: keeps the lowest value (`seconds` by default) seen
+  local value=${2:-$seconds}
+  if [ -z "${best[$1]:-}" ] || [ "$(echo "$value < ${best[$1]}" | bc)" = 1 ]; then best[$1]=$value; fi
 }
 
 echo "== installation and plain copy, $rounds rounds (load average before: $loadbefore)"
 # One run of each first, untimed: Wine's first start of a program and the
 # page cache would otherwise count in the first round only.
+kinds=(install copy)
+[ -z "$baseline" ] || kinds=(install baseline copy)
 for name in "${products[@]}"; do
-  measure install "$name"
-  measure copy "$name"
+  for kind in "${kinds[@]}"; do measure "$kind" "$name"; done
 done
 for round in $(seq "$rounds"); do
   for name in "${products[@]}"; do
-    if [ $((round % 2)) = 1 ]; then order=(install copy); else order=(copy install); fi
+    # Each kind takes its turn at going first.
+    shift=$((round % ${#kinds[@]}))
+    order=("${kinds[@]:$shift}" "${kinds[@]:0:$shift}")
     for kind in "${order[@]}"; do
       measure "$kind" "$name"
       keepbest "$kind-$name"
+      keepbest "inner-$kind-$name" "$inner"
     done
   done
   echo "round $round done (load average $(cut -d' ' -f1 /proc/loadavg))"
@@ -276,6 +316,32 @@ for name in "${products[@]}"; do
     "$di" "$dc" "$ratio"
 done
 echo
+echo "The files alone, without the processes around them: the installer's step"
+echo "\"extracting the files\" (from its /LOG, in milliseconds) against the copy's own"
+echo "loop (winbench copy), best of $rounds:"
+if [ -n "$baseline" ]; then
+  echo "| product | MB | extraction s | MB/s | earlier installer s | MB/s | copy s | MB/s | extraction / copy | earlier / copy |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+else
+  echo "| product | MB | extraction s | MB/s | copy s | MB/s | extraction / copy |"
+  echo "|---|---|---|---|---|---|---|"
+fi
+rate() { if [ "$(echo "$2 > 0" | bc)" = 1 ]; then printf '%.0f' "$(echo "$1 / $2" | bc -l)"; else echo "-"; fi; }
+ratio() { if [ "$(echo "$2 > 0" | bc)" = 1 ]; then printf '%.2f' "$(echo "$1 / $2" | bc -l)"; else echo "-"; fi; }
+for name in "${products[@]}"; do
+  case $name in tiny*) continue ;; esac
+  mb=$(echo "scale=1; $(bytes "$name") / 1000000" | bc)
+  i=${best[inner-install-$name]} c=${best[inner-copy-$name]}
+  if [ -n "$baseline" ]; then
+    b=${best[inner-baseline-$name]}
+    printf '| %s | %s | %.3f | %s | %.3f | %s | %.3f | %s | %s | %s |\n' "$name" "$mb" "$i" "$(rate "$mb" "$i")" \
+      "$b" "$(rate "$mb" "$b")" "$c" "$(rate "$mb" "$c")" "$(ratio "$c" "$i")" "$(ratio "$c" "$b")"
+  else
+    printf '| %s | %s | %.3f | %s | %.3f | %s | %s |\n' "$name" "$mb" "$i" "$(rate "$mb" "$i")" \
+      "$c" "$(rate "$mb" "$c")" "$(ratio "$c" "$i")"
+  fi
+done
+echo
 echo "Start-up, best of $startrounds rounds:"
 echo "| setup file | bytes | first window s | painted page s |"
 echo "|---|---|---|---|"
@@ -284,3 +350,20 @@ for name in tiny all small; do
     "${windowbest[$name]}" "${startbest[$name]}"
 done
 printf 'A Wine process that does nothing (start to exit): %.3f s\n' "${best[noop]}"
+if [ -n "$baseline" ]; then
+  echo
+  echo "The earlier installer ($baseline, $(stat -c %s "$baseline") bytes) on the same archives, in the same"
+  echo "rounds; \"less tiny\" as above, each installer less its own tiny run:"
+  echo "| product | earlier s | this s | earlier / this | less tiny: earlier s | this s | copy s | earlier / copy | this / copy |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+  for name in "${products[@]}"; do
+    b=${best[baseline-$name]} i=${best[install-$name]} c=${best[copy-$name]}
+    db=$(echo "$b - ${best[baseline-tiny]}" | bc -l) di=$(echo "$i - ${best[install-tiny]}" | bc -l)
+    dc=$(echo "$c - ${best[copy-tiny]}" | bc -l)
+    rb="-" ri="-"
+    if [ "$(echo "$db > 0 && $dc > 0" | bc)" = 1 ]; then rb=$(printf '%.2f' "$(echo "$dc / $db" | bc -l)"); fi
+    if [ "$(echo "$di > 0 && $dc > 0" | bc)" = 1 ]; then ri=$(printf '%.2f' "$(echo "$dc / $di" | bc -l)"); fi
+    printf '| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.3f | %s | %s |\n' "$name" "$b" "$i" "$(echo "$b / $i" | bc -l)" \
+      "$db" "$di" "$dc" "$rb" "$ri"
+  done
+fi

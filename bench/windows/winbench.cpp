@@ -8,7 +8,8 @@
 //   winbench.exe copy SOURCE DEST      copy the folder SOURCE into DEST (made
 //                                       here) with CopyFileW, file by file,
 //                                       as a user's copy does; print
-//                                       "files N bytes B"
+//                                       "files N bytes B", then "copied in
+//                                       S" (seconds of the copy alone)
 //   winbench.exe startup SETUP         start SETUP, wait for its wizard page
 //                                       to be painted, print "window W
 //                                       painted P" (seconds), then end it
@@ -215,8 +216,10 @@ int wmain(int argc, wchar_t** argv) {
     if (verb == L"startup" && argc == 3) return startup(argv[2]);
     if (verb == L"copy" && argc == 4) {
         tcopied copied;
+        const double start = now();
         if (!copyfolder(argv[2], argv[3], copied)) return 1;
-        std::printf("files %llu bytes %llu\n", copied.files, copied.bytes);
+        const double seconds = now() - start;
+        std::printf("files %llu bytes %llu\ncopied in %.6f\n", copied.files, copied.bytes, seconds);
         return 0;
     }
     return usage();

@@ -626,6 +626,56 @@ TEST(Engine, TheExtractionDoesNotWaitForTheGuiThread) {
 
 namespace {
 
+// The archive is read in large pieces that hold many chunks: chunks that
+// straddle two reads, many small files in one read, and files extracted in
+// any order (back to an earlier file, the same file twice) still give every
+// file's bytes.
+TEST(Engine, FilesComeWholeInAnyOrderWhateverTheReadsCut) {
+    struct tfile {
+        std::size_t size;
+        bool text;
+    };
+    std::vector<tfile> files = {{1500000, false}, {700000, true}, {2100000, false}};
+    for (int i = 0; i < 40; ++i) files.push_back({static_cast<std::size_t>(1000 + 97 * i), i % 2 == 0});
+    files.push_back({65536 * 17 + 5, false});
+    wren::tsetupimage image;
+    image.stub = stubimage();
+    image.config = productconfig("Wrenlow Reads", "wrenreads.exe", L"\\Wrenlow Reads");
+    std::vector<std::vector<std::uint8_t>> data;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto seed = static_cast<std::uint32_t>(50 + i);
+        data.push_back(files[i].text ? textbytes(files[i].size, seed) : noisebytes(files[i].size, seed));
+        const std::string name = "f" + std::to_string(i) + ".dat";
+        image.entries.push_back(memoryentry(u"", std::u16string(name.begin(), name.end()), data.back()));
+    }
+    const std::wstring base = freshfolder(L"reads");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(image, base + L"\\setup.exe", stored));
+
+    thost host(stored);
+    wren::tinstallengine engine(host);
+    engine.setuppath = base + L"\\setup.exe";
+    engine.licenseoffset = stored.licenseoffset;
+    ASSERT_TRUE(engine.openarchive());
+    engine.destfolder = base + L"\\dest";
+    ASSERT_EQ(engine.entrycount(), files.size());
+    const std::size_t last = files.size() - 1;
+    std::vector<std::size_t> order = {2, 0, 0, last, 1, 3};
+    for (std::size_t i = 4; i < last; ++i) order.push_back(i);
+    order.push_back(2);
+    for (std::size_t i : order) {
+        const std::wstring path = base + L"\\dest\\f" + std::to_wstring(i) + L".dat";
+        DeleteFileW(path.c_str());  // the engine replaces files only once it runs
+        ASSERT_TRUE(engine.extractentry(i)) << i << ": " << narrow(engine.message);
+        auto bytes = readbytes(path);
+        EXPECT_TRUE(bytes && *bytes == data[i]) << "file " << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // A file's bytes, attributes and last write time, for comparing before and
 // after.
 struct tfilestate {
