@@ -20,12 +20,6 @@ namespace {
 
 constexpr int choosercancel = 1001;  // the chooser's Cancel; its OK is IDOK
 
-std::string narrow(const std::wstring& text) {
-    std::string result;
-    for (wchar_t c : text) result += c < 128 ? static_cast<char>(c) : '?';
-    return result;
-}
-
 std::wstring shellfolder(int csidl) {
     wchar_t path[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);

@@ -150,6 +150,24 @@ void endprocess(unsigned long id) {
     CloseHandle(process);
 }
 
+std::string narrow(const std::wstring& text) {
+    std::string result;
+    for (wchar_t c : text) result += c < 128 ? static_cast<char>(c) : '?';
+    return result;
+}
+
+namespace {
+int failed = 0;
+}
+
+void step(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    std::fflush(stdout);
+    if (!ok) ++failed;
+}
+
+int failedsteps() { return failed; }
+
 bool opendestination(guidriver::twizard& wizard, const std::wstring& setup) {
     return wizard.start(setup, L"") && wizard.waitform() && wizard.click(formid::next) &&
            wizard.waitfor([&] { return activepage(wizard) == "destination"; });

@@ -47,6 +47,14 @@ std::wstring buildsetup(const std::wstring& folder, wren::tsetupimage image);
 // destination page (a product without a license); false if it does not get there.
 bool opendestination(guidriver::twizard& wizard, const std::wstring& setup);
 
+// Text for a report or a failure message: ASCII as it is, anything else as '?'.
+std::string narrow(const std::wstring& text);
+
+// A walker's report line, written at once: "ok   WHAT" or "FAIL WHAT".
+void step(bool ok, const std::string& what);
+// How many steps failed so far.
+int failedsteps();
+
 // The page on screen: "welcome", "license", ...; "none" without one.
 std::string activepage(const guidriver::twizard& wizard);
 // Back, Next, Cancel, Finish as four letters: E enabled, D disabled, H hidden.

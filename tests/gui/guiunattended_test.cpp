@@ -71,8 +71,6 @@ trun runcommand(const std::wstring& commandline, const std::function<void(twizar
 
 std::wstring inquotes(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 std::string today() {
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -22,22 +22,11 @@
 
 using guidriver::twizard;
 using guitest::activepage;
+using guitest::failedsteps;
+using guitest::narrow;
+using guitest::step;
 
 namespace {
-
-int failures = 0;
-
-void step(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++failures;
-}
-
-std::string narrow(const std::wstring& text) {
-    std::string result;
-    for (wchar_t c : text) result += c < 128 ? static_cast<char>(c) : '?';
-    return result;
-}
 
 // Answers "Are you sure...?" with Yes when it comes, and waits for the end.
 void confirmandwait(twizard& wizard) {
@@ -74,7 +63,7 @@ int cancel(const std::wstring& setup, const std::wstring& destination) {
     if (!moving) return 1;
     step(wizard.click(formid::cancel), "Cancel");
     confirmandwait(wizard);
-    return failures ? 1 : 0;
+    return failedsteps() ? 1 : 0;
 }
 
 // The command line after the first three arguments of this program.
@@ -113,7 +102,7 @@ int kill(const std::wstring& journal, long long bytes, const std::wstring& comma
     step(reached && size >= bytes, "ended the process with the journal at " + std::to_string(size) + " bytes (from " +
                                        std::to_string(bytes) + ")");
     std::printf("exit %lu\n", program.exitcode());
-    return failures ? 1 : 0;
+    return failedsteps() ? 1 : 0;
 }
 
 int startup(const std::wstring& exe, const std::wstring& arguments) {
@@ -128,7 +117,7 @@ int startup(const std::wstring& exe, const std::wstring& arguments) {
     step(wizard.waitfor([&] { return activepage(wizard) == "welcome"; }), "page welcome");
     step(wizard.click(formid::cancel), "Cancel");
     confirmandwait(wizard);
-    return failures ? 1 : 0;
+    return failedsteps() ? 1 : 0;
 }
 
 int runs(const std::wstring& exe) {
@@ -138,7 +127,7 @@ int runs(const std::wstring& exe) {
     step(shown, shown ? "window \"" + narrow(guidriver::windowtext(program.visiblewindows().front())) + "\""
                       : std::string("a window"));
     program.kill();
-    return failures ? 1 : 0;
+    return failedsteps() ? 1 : 0;
 }
 
 }  // namespace

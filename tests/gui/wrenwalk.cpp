@@ -12,23 +12,12 @@
 
 using guidriver::twizard;
 using guitest::activepage;
+using guitest::failedsteps;
+using guitest::narrow;
+using guitest::step;
 using guitest::buttons;
 
 namespace {
-
-int failures = 0;
-
-void step(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++failures;
-}
-
-std::string narrow(const std::wstring& text) {
-    std::string result;
-    for (wchar_t c : text) result += c < 128 ? static_cast<char>(c) : '?';
-    return result;
-}
 
 bool waitpage(twizard& wizard, const char* page, DWORD milliseconds = 30000) {
     bool ok = wizard.waitfor([&] { return activepage(wizard) == page; }, milliseconds);
@@ -72,7 +61,7 @@ int install(const std::wstring& setup, const std::wstring& destination, bool lau
     step(wizard.click(formid::finish), "Finish");
     step(wizard.waitexit(), "wizard ended");
     step(wizard.exitcode() == 0, "exit code 0 (" + std::to_string(wizard.exitcode()) + ")");
-    return failures ? 1 : 0;
+    return failedsteps() ? 1 : 0;
 }
 
 int uninstall(const std::wstring& uninstaller, const std::wstring& program) {
@@ -102,7 +91,7 @@ int uninstall(const std::wstring& uninstaller, const std::wstring& program) {
     step(wizard.click(formid::finish), "Finish");
     step(wizard.waitexit(), "wizard ended");
     step(wizard.exitcode() == 0, "exit code 0 (" + std::to_string(wizard.exitcode()) + ")");
-    return failures ? 1 : 0;
+    return failedsteps() ? 1 : 0;
 }
 
 }  // namespace
