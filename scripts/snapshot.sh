@@ -61,7 +61,14 @@ wren_snapshot() {
   mkdir -p "$dir"
   : > "$dir/registry"
   for hive in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER HKEY_CLASSES_ROOT; do
-    "$WREN_WINE" regedit /E "$(wren_windowspath "$dir/$hive.reg")" "$hive"
+    # regedit now and then ends without its export on a loaded machine: ask
+    # again, and say so rather than end the caller's script without a word.
+    local tries=0
+    until "$WREN_WINE" regedit /E "$(wren_windowspath "$dir/$hive.reg")" "$hive" && [ -s "$dir/$hive.reg" ]; do
+      tries=$((tries + 1))
+      if [ "$tries" -ge 3 ]; then echo "snapshot: regedit could not export $hive" >&2; return 1; fi
+      sleep 1
+    done
     python3 "$WREN_SNAPSHOT_SCRIPTS/snapshot-registry.py" "$hive" "$dir/$hive.reg" >> "$dir/registry"
     rm -f "$dir/$hive.reg"
   done
@@ -69,7 +76,8 @@ wren_snapshot() {
   (cd "$WINEPREFIX/drive_c" &&
     find . -mindepth 1 \( -type f -printf 'file %s %P\n' \) -o \( -type d -printf 'folder %P\n' \) \
       -o \( -type l -printf 'link %P -> %l\n' \)) | LC_ALL=C sort > "$dir/files"
-  wren_snapshot_helper services | tr -d '\r' | LC_ALL=C sort > "$dir/services"
+  wren_snapshot_helper services | tr -d '\r' | LC_ALL=C sort > "$dir/services" ||
+    { echo "snapshot: the services could not be listed" >&2; return 1; }
 }
 
 wren_snapshot_diff() {
