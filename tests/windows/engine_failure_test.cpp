@@ -16,6 +16,7 @@
 #include "installengine/entrypath.h"
 #include "installengine/rollback.h"
 #include "setupdata/archive.h"
+#include "support/cmfunit_support.h"
 #include "support/engine_host.h"
 #include "support/engine_probe.h"
 
@@ -676,27 +677,8 @@ TEST(Engine, FilesComeWholeInAnyOrderWhateverTheReadsCut) {
 
 namespace {
 
-// A file's bytes, attributes and last write time, for comparing before and
-// after.
-struct tfilestate {
-    std::string bytes;
-    DWORD attributes = 0;
-    std::uint64_t written = 0;
-    bool operator==(const tfilestate& other) const {
-        return bytes == other.bytes && attributes == other.attributes && written == other.written;
-    }
-};
-
-tfilestate filestate(const std::wstring& path) {
-    tfilestate state;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return state;
-    state.attributes = data.dwFileAttributes;
-    state.written = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                    data.ftLastWriteTime.dwLowDateTime;
-    if (auto bytes = readbytes(path)) state.bytes.assign(bytes->begin(), bytes->end());
-    return state;
-}
+using cmfunittest::filestate;
+using cmfunittest::tfilestate;
 
 // Names in folder, for a listing without the set-aside copies.
 std::vector<std::wstring> listing(const std::wstring& folder) {

@@ -21,15 +21,7 @@ using cmfunittest::writewhole;
 
 // What a folder holds, for comparing before and after: every file and
 // folder below it with its bytes, attributes and last write time.
-struct tentry {
-    std::string bytes;
-    DWORD attributes = 0;
-    std::uint64_t written = 0;
-    bool operator==(const tentry& other) const {
-        return bytes == other.bytes && attributes == other.attributes && written == other.written;
-    }
-};
-using ttree = std::map<std::wstring, tentry>;
+using ttree = std::map<std::wstring, cmfunittest::tfilestate>;
 
 void snapshot(const std::wstring& root, const std::wstring& relative, ttree& tree) {
     WIN32_FIND_DATAW data;
@@ -39,15 +31,8 @@ void snapshot(const std::wstring& root, const std::wstring& relative, ttree& tre
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
         const std::wstring path = relative + L"\\" + name;
-        tentry& entry = tree[path];
-        entry.attributes = data.dwFileAttributes;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            snapshot(root, path, tree);
-        } else {
-            entry.bytes = readwhole(root + path);
-            entry.written = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                            data.ftLastWriteTime.dwLowDateTime;
-        }
+        tree[path] = cmfunittest::filestate(root + path);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) snapshot(root, path, tree);
     } while (FindNextFileW(search.get(), &data));
 }
 

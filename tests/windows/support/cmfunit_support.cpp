@@ -64,6 +64,18 @@ void writewhole(const std::wstring& path, const std::string& bytes) {
     if (file) WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
 }
 
+tfilestate filestate(const std::wstring& path) {
+    tfilestate state;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return state;
+    state.attributes = data.dwFileAttributes;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return state;
+    state.written = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    state.bytes = readwhole(path);
+    return state;
+}
+
 namespace {
 
 struct tboxsearch {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "cmfunit/optional.h"
@@ -43,6 +44,19 @@ void removetree(const std::wstring& path);
 // Whole contents of a file, or an empty string when it cannot be read.
 std::string readwhole(const std::wstring& path);
 void writewhole(const std::wstring& path, const std::string& bytes);
+
+// A file's bytes, attributes and last write time, for comparing before and
+// after; a folder's attributes alone (its time moves with what it holds).
+struct tfilestate {
+    std::string bytes;
+    DWORD attributes = 0;
+    std::uint64_t written = 0;
+    bool operator==(const tfilestate& other) const {
+        return bytes == other.bytes && attributes == other.attributes && written == other.written;
+    }
+};
+// All zero when nothing is at path.
+tfilestate filestate(const std::wstring& path);
 
 // The first visible message box of this process with the given caption (any
 // caption when null). Tests share the display with wizards of other test
