@@ -45,6 +45,14 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
+namespace wren {
+
+// Every message the standard library hands to the raisers below, in the
+// release build (librarymessages.h).
+extern const char librarymessage[] = "";
+
+}  // namespace wren
+
 namespace std {
 
 void __throw_bad_alloc() { giveup(); }
