@@ -4,7 +4,7 @@
 // (linked with -nostartfiles). That code prepares what the installer never
 // uses: argc and argv, console and file modes, reports of floating-point
 // and C runtime errors, fixes for data imported from DLLs (the installer
-// imports none), and it costs about 7 KB of every download. What the
+// imports none), and it cost about 9 KB of every download. What the
 // installer needs is done here, in the same order as before.
 #include <windows.h>
 
