@@ -3,16 +3,26 @@
 // where something shows or logs a failure.
 #include "cmfunit/failure.h"
 
+#include "cmfunit/failureslots.h"
 #include "cmfunit/handles.h"
 #include "cmfunit/shell.h"
 
 namespace wren {
 
-extern thread_local tfailure lastfailurerecord;  // failure.cpp
+tfailure lastfailure() {
+    // Reading a slot resets the thread's last error; a caller may still want it.
+    const DWORD lasterror = GetLastError();
+    tfailure failure;
+    failure.code = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(TlsGetValue(failureslots.code)));
+    failure.call = static_cast<tcall>(reinterpret_cast<std::uintptr_t>(TlsGetValue(failureslots.call)));
+    SetLastError(lasterror);
+    return failure;
+}
 
-tfailure lastfailure() { return lastfailurerecord; }
-
-void clearlastfailure() { lastfailurerecord = tfailure{}; }
+void clearlastfailure() {
+    TlsSetValue(failureslots.code, nullptr);
+    TlsSetValue(failureslots.call, nullptr);
+}
 
 const char* callname(tcall call) {
     static const char* const names[] = {
