@@ -122,17 +122,7 @@ void tinstallengine::Execute() {
     logstep(L"closing a running copy of the product", [this] { closeproduct(); });
     if (!goon()) return logcancel();
     if (osatleast50()) {
-        logstep(L"removing the services of a previous installation", [this] {
-            record_.removedservices = removepreviousservices(
-                config(), [this](unsigned long milliseconds) { return stoppablewait(milliseconds); },
-                [this](const std::string& name) {
-                    tremovedservice service;
-                    service.name = name;
-                    if (!servicequeryconfig(name, service.config)) return false;
-                    service.running = servicerunning(name);
-                    return journal_->serviceremoved(service);
-                });
-        });
+        logstep(L"removing the services of a previous installation", [this] { removepreviousservices(); });
         if (!goon()) return logcancel();
     }
 

@@ -119,6 +119,12 @@ private:
 
     // The steps of Execute, in order.
     void closeproduct();
+    // Stops and deletes the services of config() when an earlier
+    // installation of the product is recorded (a "Displayname" under its App
+    // Paths key), each recorded in the journal first (a service that cannot
+    // be recorded is left alone); waits 10 seconds after every service
+    // deleted. Names the deleted ones in record().removedservices.
+    void removepreviousservices();
     void logcancel();
     // A failed or cancelled run: every change it made is undone.
     void rollback();
