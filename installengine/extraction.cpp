@@ -3,6 +3,7 @@
 // and written to the target file.
 
 #include "cmfunit/files.h"
+#include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
 #include "codec/crc32.h"
 #include "installengine/chunkreader.h"
@@ -53,8 +54,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         message = L"Unable to create destination directory for file!";
         return false;
     }
-    std::u16string name = arraytext(e.filename);
-    std::wstring path = folder + std::wstring(name.begin(), name.end());
+    std::wstring path = folder + arraywide(e.filename);
     outputpath = path;
     outputsize = e.originalsize;
     outputwritten = 0;

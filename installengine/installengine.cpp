@@ -205,16 +205,13 @@ void tinstallengine::extractall() {
 
 std::wstring tinstallengine::entryfile(std::size_t index) const {
     if (!outputpath.empty()) return outputpath;
-    const std::u16string name = arraytext(entries[index].filename);
-    return std::wstring(name.begin(), name.end());
+    return arraywide(entries[index].filename);
 }
 
 void tinstallengine::logentryfailure(std::size_t index) {
     if (!logging()) return;
     const tfileentry& e = entries[index];
-    const std::u16string folder = arraytext(e.relfolder), name = arraytext(e.filename);
-    const std::wstring path = removebackslash(destfolder) + std::wstring(folder.begin(), folder.end()) + L"\\" +
-                              std::wstring(name.begin(), name.end());
+    const std::wstring path = removebackslash(destfolder) + arraywide(e.relfolder) + L"\\" + arraywide(e.filename);
     logfailure(L"File not written: " + path + L": " + message);
 }
 

@@ -13,14 +13,13 @@ namespace wren {
 void writeapppaths(tregwriter& registry, const tinstallengine& engine) {
     const tsetupconfig& c = engine.config();
     const std::string key = apppathskey(engine.exename);
-    const std::u16string startmenu = arraytext(c.startmenufolder);
     const std::wstring desktoplink =
         addbackslash(getdesktopfolder()) + cleanfilename(fromansi(engine.productname)) + L".lnk";
 
     registry.writestring(key, "", toansi(addbackslash(engine.destfolder)) + engine.exename);
     registry.writestring(key, "Path", encodewide(engine.destfolder));
     registry.writestring(key, "Displayname", engine.productname);
-    registry.writestring(key, "Startpath", encodewide(std::wstring(startmenu.begin(), startmenu.end())));
+    registry.writestring(key, "Startpath", encodewide(arraywide(c.startmenufolder)));
     registry.writestring(key, "Desktop", encodewide(desktoplink));
     registry.writestring(key, "AppData", c.settingsfolder.str());
 }

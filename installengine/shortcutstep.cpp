@@ -11,8 +11,7 @@ namespace wren {
 
 void tinstallengine::createshortcuts() {
     const tsetupconfig& c = config();
-    const std::u16string startmenu = arraytext(c.startmenufolder);
-    groupfolder = addbackslash(removebackslash(getprogramsfolder()) + std::wstring(startmenu.begin(), startmenu.end()));
+    groupfolder = addbackslash(removebackslash(getprogramsfolder()) + arraywide(c.startmenufolder));
 
     const std::wstring name = fromansi(c.productname.str());
     const std::wstring linkname = cleanfilename(name) + L".lnk";
