@@ -112,7 +112,14 @@ bool tinstallengine::extractentry(std::size_t index) {
         outputwritten += count;
         if (chunkheader.last == 1) break;
 
-        if (size > 0) reportprogress(static_cast<std::int32_t>(90 * (reader.position() - archiveoffset) / size));
+        // 90 * done / size, rounded down. In floating point, because a 64-bit
+        // division would bring the compiler's helper for it; for any size
+        // below 2^45 the result is the same, since a quotient that is not a
+        // whole number is then too far from the next one to round up to it.
+        if (size > 0) {
+            const double done = static_cast<double>(reader.position() - archiveoffset);
+            reportprogress(static_cast<std::int32_t>(90.0 * done / static_cast<double>(size)));
+        }
     }
 
     fileclose(output);  // before its attributes may make it read-only
