@@ -16,19 +16,6 @@
 #include "setupdata/archive.h"
 
 namespace wren {
-namespace {
-
-// Runs one step after the extraction between the log's lines for its start
-// and end. A step reports its own failures and the sequence goes on, so the
-// wizard still hears the result.
-template <typename F>
-void logstep(const wchar_t* name, F step) {
-    logevent(std::wstring(L"Step started: ") + name);
-    step();
-    logevent(std::wstring(L"Step ended: ") + name);
-}
-
-}  // namespace
 
 tinstallengine::tinstallengine(tinstallform& form) : setuppath(getparam(0)), form_(form) {}
 
@@ -106,6 +93,14 @@ bool tinstallengine::commit() {
     return false;
 }
 
+// A step reports its own failures and the sequence goes on, so the wizard
+// still hears the result.
+void tinstallengine::logstep(const wchar_t* name, void (tinstallengine::*step)()) {
+    logevent(std::wstring(L"Step started: ") + name);
+    (this->*step)();
+    logevent(std::wstring(L"Step ended: ") + name);
+}
+
 void tinstallengine::Execute() {
     overwrite = true;
     failed = false;
@@ -119,10 +114,10 @@ void tinstallengine::Execute() {
         Synchronize([this] { InstallDone(); });
         return;
     }
-    logstep(L"closing a running copy of the product", [this] { closeproduct(); });
+    logstep(L"closing a running copy of the product", &tinstallengine::closeproduct);
     if (!goon()) return logcancel();
     if (osatleast50()) {
-        logstep(L"removing the services of a previous installation", [this] { removepreviousservices(); });
+        logstep(L"removing the services of a previous installation", &tinstallengine::removepreviousservices);
         if (!goon()) return logcancel();
     }
 
@@ -134,24 +129,19 @@ void tinstallengine::Execute() {
         fixedwait(100);
         reportstep(90);
         // Without its uninstaller the product must not be registered.
-        bool copied = false;
-        logstep(L"writing the uninstaller copy", [this, &copied] { copied = writeuninstallercopy(); });
-        if (copied && !journal_->commit()) {
+        logstep(L"writing the uninstaller copy", &tinstallengine::writeuninstallercopy);
+        if (!failed && !journal_->commit()) {
             message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
             logfailure(message);
             failed = true;
-        } else if (copied) {
+        } else if (!failed) {
             reportstep(95);
-            logstep(L"writing the registry records", [this] { writeregistryrecords(); });
-            logstep(L"creating the shortcuts", [this] { createshortcuts(); });
+            logstep(L"writing the registry records", &tinstallengine::writeregistryrecords);
+            logstep(L"creating the shortcuts", &tinstallengine::createshortcuts);
             fixedwait(200);
             reportstep(100);
             if (!journal_->finish()) logfailure(L"Set-aside copies of replaced files not all removed");
             fixedwait(40);
-        } else if (!failed) {
-            // The copy threw before it could say so.
-            message = L"Unable to write the uninstaller";
-            failed = true;
         }
     }
     if (failed) rollback();
@@ -221,7 +211,7 @@ std::int64_t tinstallengine::installedbytes() const {
     return total;
 }
 
-bool tinstallengine::writeuninstallercopy() {
+void tinstallengine::writeuninstallercopy() {
     const std::wstring path = addbackslash(getwindowsfolder()) + fromansi(uninstallername);
     clearlastfailure();
     bool copied = journal_->preparefile(path) && fileseek(archivefile, 0) && createwrite(copyfile, path);
@@ -241,12 +231,11 @@ bool tinstallengine::writeuninstallercopy() {
     fileclose(archivefile);
     if (copied) {
         logevent(L"File written: " + path + L" (" + fromansi(inttotext(config().archiveoffset)) + L" bytes)");
-        return true;
+        return;
     }
     message = L"Unable to write the uninstaller (" + path + L")";
     logfailure(L"File not written: " + path);
     failed = true;
-    return false;
 }
 
 void tinstallengine::writeregistryrecords() {

@@ -117,6 +117,8 @@ private:
     // path is known: for messages.
     std::wstring entryfile(std::size_t index) const;
 
+    // Runs one step of Execute between the log's lines for its start and end.
+    void logstep(const wchar_t* name, void (tinstallengine::*step)());
     // The steps of Execute, in order.
     void closeproduct();
     // Stops and deletes the services of config() when an earlier
@@ -130,9 +132,9 @@ private:
     void rollback();
     void extractall();
     void logentryfailure(std::size_t index);
-    // Writes wrenui.exe; false (with the reason in message) when it could
-    // not be written whole.
-    bool writeuninstallercopy();
+    // Writes wrenui.exe; sets failed (with the reason in message) when it
+    // could not be written whole.
+    void writeuninstallercopy();
     void writeregistryrecords();
     void createshortcuts();
 
