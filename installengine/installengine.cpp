@@ -16,6 +16,13 @@
 #include "setupdata/archive.h"
 
 namespace wren {
+namespace {
+
+void logfilewritten(const std::wstring& path, std::int64_t bytes) {
+    logevent(L"File written: " + path + L" (" + fromansi(inttotext(bytes)) + L" bytes)");
+}
+
+}  // namespace
 
 tinstallengine::tinstallengine(tinstallform& form) : setuppath(getparam(0)), form_(form) {}
 
@@ -188,7 +195,7 @@ void tinstallengine::extractall() {
             failed = true;
             return;
         }
-        logevent(L"File written: " + outputpath + L" (" + fromansi(inttotext(outputwritten)) + L" bytes)");
+        logfilewritten(outputpath, outputwritten);
         record_.files.push_back(outputpath);
     }
 }
@@ -230,7 +237,7 @@ void tinstallengine::writeuninstallercopy() {
     }
     fileclose(archivefile);
     if (copied) {
-        logevent(L"File written: " + path + L" (" + fromansi(inttotext(config().archiveoffset)) + L" bytes)");
+        logfilewritten(path, config().archiveoffset);
         return;
     }
     message = L"Unable to write the uninstaller (" + path + L")";
