@@ -60,6 +60,10 @@ void tinstallengine::InstallDone() {
     form_.installdone(failed);
 }
 
+void tinstallengine::reportresult() {
+    Synchronize([this] { InstallDone(); });
+}
+
 void tinstallengine::reportprogress(std::int32_t percent) {
     // A pause requested meanwhile (the wizard's cancel question) holds the
     // bar where it is.
@@ -114,11 +118,9 @@ void tinstallengine::Execute() {
     journal_ = std::make_unique<tjournal>(journalpath(exename));
     // Without a journal no change could be undone: nothing is changed.
     if (!journal_->begin(fromansi(productname))) {
-        message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
-        logfailure(message);
-        failed = true;
+        journalfailed();
         journal_.reset();
-        Synchronize([this] { InstallDone(); });
+        reportresult();
         return;
     }
     logstep(L"closing a running copy of the product", &tinstallengine::closeproduct);
@@ -138,9 +140,7 @@ void tinstallengine::Execute() {
         // Without its uninstaller the product must not be registered.
         logstep(L"writing the uninstaller copy", &tinstallengine::writeuninstallercopy);
         if (!failed && !journal_->commit()) {
-            message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
-            logfailure(message);
-            failed = true;
+            journalfailed();
         } else if (!failed) {
             reportstep(95);
             logstep(L"writing the registry records", &tinstallengine::writeregistryrecords);
@@ -152,7 +152,13 @@ void tinstallengine::Execute() {
         }
     }
     if (failed) rollback();
-    Synchronize([this] { InstallDone(); });
+    reportresult();
+}
+
+void tinstallengine::journalfailed() {
+    message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
+    logfailure(message);
+    failed = true;
 }
 
 void tinstallengine::logcancel() {

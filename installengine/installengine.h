@@ -103,6 +103,8 @@ private:
     // A position within the extraction: stored, and shown when the GUI
     // thread gets to it.
     void reportprogress(std::int32_t percent);
+    // The result (failed, message) to the form, after the last position.
+    void reportresult();
     // A step after the extraction: shown before the engine goes on.
     void reportstep(std::int32_t percent);
     // A safe point before the registration: false (and record().stopped)
@@ -128,6 +130,8 @@ private:
     // deleted. Names the deleted ones in record().removedservices.
     void removepreviousservices();
     void logcancel();
+    // The journal could not be written: the run fails with that reason.
+    void journalfailed();
     // A failed or cancelled run: every change it made is undone.
     void rollback();
     void extractall();
