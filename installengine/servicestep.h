@@ -9,8 +9,9 @@
 
 namespace wren {
 
-// The removal of an earlier installation's services is an engine step:
-// tinstallengine::removepreviousservices (below, in servicestep.cpp).
+// The removal of an earlier installation's services is an engine step,
+// tinstallengine::removepreviousservices (installengine.h), defined in
+// servicestep.cpp beside the creation.
 
 // Creates every service of c (up to the first empty slot) as an automatic
 // service running the quoted program below destfolder, starts those created,
