@@ -25,3 +25,25 @@ require_built() {  # name of the script, files...
     [ -f "$f" ] || { echo "$name: $f is missing; build first (scripts/build.sh)" >&2; exit 2; }
   done
 }
+
+# For a script that runs the Windows programs: a scratch folder in $work and
+# a fresh Wine prefix and display, all removed when the script ends; $wine
+# runs a program there. Needs scripts/wine-env.sh sourced.
+wren_script_start() {  # name of the script
+  work=$(mktemp -d "/tmp/wrenlow-$1.XXXXXX")
+  trap 'wren_wine_stop; rm -rf "$work"' EXIT
+  wren_wine_start
+  wine=$WREN_WINE
+}
+
+# Runs a command line through wrenrun ($wrenrun), which reports the whole
+# exit code and the windows the program showed; sets code and windows and
+# prints what was shown.
+wren_run() {  # command line...
+  local report
+  report=$("$wine" "${wrenrun:?the path of wrenrun.exe}" "$@" | tr -d '\r')
+  code=$(awk '/^exit / { print $2 }' <<< "$report")
+  windows=$(awk '/^windows / { print $2 }' <<< "$report")
+  grep '^window ' <<< "$report" | sed 's/^/   /' || true
+  echo "   $*: exit ${code:-?}, windows shown ${windows:-?}"
+}

@@ -27,20 +27,10 @@ wrenbreak=$win64/tests/gui/wrenbreak.exe
 source scripts/checks.sh
 require_built rollback "$wrenpack" "$win64/setup/wrenlow.exe" "$wrenrun" "$wrenbreak" "$win64/sample/wrensample.exe"
 
-work=$(mktemp -d /tmp/wrenlow-rollback.XXXXXX)
 source scripts/wine-env.sh
 source scripts/snapshot.sh
-trap 'wren_wine_stop; rm -rf "$work"' EXIT
-wren_wine_start
-wine=$WREN_WINE
+wren_script_start rollback
 
-# Runs a command line through wrenrun; sets code.
-run() {
-  local report
-  report=$("$wine" "$wrenrun" "$@" | tr -d '\r')
-  code=$(awk '/^exit / { print $2 }' <<< "$report")
-  echo "   $*: exit ${code:-?}"
-}
 # Runs wrenbreak; prints its steps, sets code (the broken program's exit
 # code) and box (the text of the message box it answered).
 brk() {
@@ -94,7 +84,7 @@ journal='C:\ProgramData\Quenlar\Setup\wrensample.exe.journal'
 
 wren_snapshot_prepare
 echo "== 1. version 1.0, silently"
-run "$setup1" /S
+wren_run "$setup1" /S
 check "version 1.0: exit code 0" test "${code:-}" = 0
 wren_snapshot "$work/v1"
 check "version 1.0: its service runs" grep -qE '^WrenSampleService	4	' "$work/v1/services"
@@ -115,7 +105,7 @@ asbefore() {  # step name
 }
 
 echo "== 2. version 2.0 with a damaged byte, silently"
-run "$damaged2" /S "/LOG=$(wren_windowspath "$work/damaged.log")"
+wren_run "$damaged2" /S "/LOG=$(wren_windowspath "$work/damaged.log")"
 check "damaged version 2.0: exit code 1603" test "${code:-}" = 1603
 check "damaged version 2.0: it failed half-way, on a damaged file" \
   grep -q 'File corrupt' "$work/damaged.log"
@@ -160,7 +150,7 @@ killat killed-late 2100
 log=$(wren_windowspath "$work/late.log")
 # /BUNDLE on a setup file without a bundle: refused after the playback, so
 # that the run changes nothing else.
-run "$setup2" /S /BUNDLE "/LOG=$log"
+wren_run "$setup2" /S /BUNDLE "/LOG=$log"
 check "killed late: exit code 1639 (the /BUNDLE refusal after the playback)" test "${code:-}" = 1639
 check "killed late: the log says what was done" grep -qF "$undone" "$work/late.log"
 asbefore killed-late

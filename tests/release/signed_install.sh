@@ -20,12 +20,8 @@ wrenwalk=$win64/tests/gui/wrenwalk.exe
 source scripts/checks.sh
 require_built signed_install "$wrenpack" "$win64/setup/wrenlow.exe" "$wrenwalk"
 
-work=$(mktemp -d /tmp/wrenlow-signed.XXXXXX)
 source scripts/wine-env.sh
-trap 'wren_wine_stop; rm -rf "$work"' EXIT
-wren_wine_start
-wine=$WREN_WINE
-
+wren_script_start signed
 
 echo "== a throwaway certificate and the signed setup file"
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Wrenlow Throwaway Signer" \

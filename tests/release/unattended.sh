@@ -22,22 +22,10 @@ wrenrun=$win64/tests/gui/wrenrun.exe
 source scripts/checks.sh
 require_built unattended "$wrenpack" "$win64/setup/wrenlow.exe" "$wrenwalk" "$wrenrun"
 
-work=$(mktemp -d /tmp/wrenlow-unattended.XXXXXX)
 source scripts/wine-env.sh
 source scripts/snapshot.sh
-trap 'wren_wine_stop; rm -rf "$work"' EXIT
-wren_wine_start
-wine=$WREN_WINE
+wren_script_start unattended
 
-# Runs a command line through wrenrun; sets code and windows.
-run() {
-  local report
-  report=$("$wine" "$wrenrun" "$@" | tr -d '\r')
-  code=$(awk '/^exit / { print $2 }' <<< "$report")
-  windows=$(awk '/^windows / { print $2 }' <<< "$report")
-  grep '^window ' <<< "$report" | sed 's/^/   /' || true
-  echo "   $*: exit ${code:-?}, windows shown ${windows:-?}"
-}
 quietstring() {
   "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Wrenlow Sample' \
     /v QuietUninstallString 2>/dev/null | tr -d '\r' | awk -F'    ' '/REG_SZ/ { print $4 }'
@@ -74,7 +62,7 @@ uninstall_and_compare() {  # step name, extra option, allowed patterns...
   check "QuietUninstallString is \"C:\\windows\\wrenui.exe -ui wrensample.exe /S\"" \
     test "$quiet" = 'C:\windows\wrenui.exe -ui wrensample.exe /S'
   # shellcheck disable=SC2086  # the command line is split as the system splits it
-  run $quiet $extra
+  wren_run $quiet $extra
   check "$name: exit code 0" test "${code:-}" = 0
   check "$name: no window was shown" test "${windows:-}" = 0
   wren_snapshot "$work/$name"
@@ -88,7 +76,7 @@ echo "== 2. the QuietUninstallString"
 uninstall_and_compare quiet1 "" "$copyleft"
 
 echo "== 3. silent installation into the same folder"
-run "$setup" /S "/D=$folder"
+wren_run "$setup" /S "/D=$folder"
 check "silent install: exit code 0" test "${code:-}" = 0
 check "silent install: no window was shown" test "${windows:-}" = 0
 wren_snapshot "$work/silent"
@@ -100,7 +88,7 @@ echo "== 4. the QuietUninstallString again"
 uninstall_and_compare quiet2 "" "$copyleft"
 
 echo "== 5. silent installation, uninstalled with /PURGE"
-run "$setup" /S
+wren_run "$setup" /S
 check "silent install into the default folder: exit code 0" test "${code:-}" = 0
 uninstall_and_compare purge /PURGE "$copyleft" \
   "files - file [0-9]+ users/$user/AppData/Roaming/Wrenlow Sample/settings\.ini" \

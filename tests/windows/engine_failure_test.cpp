@@ -414,12 +414,9 @@ TEST(Engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
     wren::tsetupconfig stored;
     ASSERT_TRUE(writesetup(image, base + L"\\setup.exe", stored));
 
-    enginetest::thost host(stored);
-    wren::tinstallengine engine(host);
-    engine.setuppath = base + L"\\setup.exe";
-    engine.licenseoffset = stored.licenseoffset;
-    ASSERT_TRUE(engine.openarchive());
-    engine.destfolder = dest;
+    enginetest::topenedengine opened(stored, base + L"\\setup.exe", dest);
+    ASSERT_TRUE(opened.opened);
+    wren::tinstallengine& engine = opened.engine;
     ASSERT_EQ(engine.entrycount(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         const bool written = engine.extractentry(i);
@@ -598,14 +595,10 @@ TEST(Engine, TheExtractionDoesNotWaitForTheGuiThread) {
     const std::wstring dest = freshfolder(L"nowait");
     wren::tsetupconfig stored;
     ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
-    thost host(stored);
-    wren::tinstallengine engine(host);
-    engine.setuppath = dest + L"-setup.exe";
-    engine.licenseoffset = stored.licenseoffset;
-    engine.productname = stored.productname.str();
-    engine.exename = stored.exename.str();
-    ASSERT_TRUE(engine.openarchive());
-    engine.destfolder = dest;
+    enginetest::topenedengine opened(stored, dest + L"-setup.exe", dest);
+    ASSERT_TRUE(opened.opened);
+    wren::tinstallengine& engine = opened.engine;
+    const thost& host = opened.host;
     engine.Resume();
     ASSERT_TRUE(engine.WaitFor(600000));
     EXPECT_EQ(host.donecalls, 1);
@@ -653,12 +646,9 @@ TEST(Engine, FilesComeWholeInAnyOrderWhateverTheReadsCut) {
     wren::tsetupconfig stored;
     ASSERT_TRUE(writesetup(image, base + L"\\setup.exe", stored));
 
-    thost host(stored);
-    wren::tinstallengine engine(host);
-    engine.setuppath = base + L"\\setup.exe";
-    engine.licenseoffset = stored.licenseoffset;
-    ASSERT_TRUE(engine.openarchive());
-    engine.destfolder = base + L"\\dest";
+    enginetest::topenedengine opened(stored, base + L"\\setup.exe", base + L"\\dest");
+    ASSERT_TRUE(opened.opened);
+    wren::tinstallengine& engine = opened.engine;
     ASSERT_EQ(engine.entrycount(), files.size());
     const std::size_t last = files.size() - 1;
     std::vector<std::size_t> order = {2, 0, 0, last, 1, 3};

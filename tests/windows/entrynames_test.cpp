@@ -62,12 +62,9 @@ TEST(EntryNames, TheEngineWritesExactlyTheNamesItAccepts) {
     wren::tsetupconfig stored;
     ASSERT_TRUE(writesetup(image, base + L"\\setup.exe", stored));
 
-    thost host(stored);
-    wren::tinstallengine engine(host);
-    engine.setuppath = base + L"\\setup.exe";
-    engine.licenseoffset = stored.licenseoffset;
-    ASSERT_TRUE(engine.openarchive());
-    engine.destfolder = dest;
+    enginetest::topenedengine opened(stored, base + L"\\setup.exe", dest);
+    ASSERT_TRUE(opened.opened);
+    wren::tinstallengine& engine = opened.engine;
     ASSERT_EQ(engine.entrycount(), std::size(rows));
     const std::wstring refused = L"Refused a file whose name leads outside the install folder (";
     for (std::size_t i = 0; i < std::size(rows); ++i) {

@@ -57,6 +57,17 @@ void chunkstarting() {
 
 }  // namespace
 
+topenedengine::topenedengine(const wren::tsetupconfig& stored, const std::wstring& setuppath,
+                             const std::wstring& destfolder)
+    : host(stored), engine(host) {
+    engine.setuppath = setuppath;
+    engine.licenseoffset = stored.licenseoffset;
+    engine.productname = stored.productname.str();
+    engine.exename = stored.exename.str();
+    opened = engine.openarchive();
+    engine.destfolder = destfolder;
+}
+
 toutcome runinstall(const tinstalljob& job, DWORD timeoutms) {
     static bool bound = false;
     if (!bound) {
@@ -64,20 +75,16 @@ toutcome runinstall(const tinstalljob& job, DWORD timeoutms) {
         bound = true;
     }
     toutcome out;
-    thost host(job.config);
     // Never freed by the wizard; here it is, once Execute has returned.
-    auto engine = std::make_unique<wren::tinstallengine>(host);
-    engine->setuppath = job.setuppath;
-    engine->licenseoffset = job.config.licenseoffset;
-    engine->productname = job.config.productname.str();
-    engine->exename = job.config.exename.str();
-    out.opened = engine->openarchive();
+    auto opened = std::make_unique<topenedengine>(job.config, job.setuppath, job.destfolder);
+    thost& host = opened->host;
+    wren::tinstallengine* const engine = &opened->engine;
+    out.opened = opened->opened;
     out.entries = engine->entrycount();
-    engine->destfolder = job.destfolder;
     if (job.beforeresume) job.beforeresume(*engine);
 
     watch.job = &job;
-    watch.engine = engine.get();
+    watch.engine = engine;
     watch.suspended = false;
     wren::testseams.chunkstarting = &chunkstarting;
     const DWORD start = GetTickCount();
@@ -101,7 +108,7 @@ toutcome runinstall(const tinstalljob& job, DWORD timeoutms) {
     out.message = engine->message;
     out.progress = host.progress;
     if (out.finished) out.record = engine->record();
-    if (!out.finished) engine.release();  // still running: leave it alone
+    if (!out.finished) opened.release();  // still running: leave it and its host alone
     return out;
 }
 
