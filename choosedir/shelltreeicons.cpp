@@ -1,8 +1,8 @@
 // Node icons, looked up on a thread of their own so that a slow drive or
 // share does not hold up drawing the tree; until its icon arrives a node
 // shows the plain folder icon.
-#include <deque>
 #include <utility>
+#include <vector>
 
 #include "choosedir/shelltree.h"
 #include "choosedir/shelltreenode.h"
@@ -25,7 +25,7 @@ struct iconqueue {
     HWND owner = nullptr;
     bool stopping = false;
     LONG users = 2;
-    std::deque<std::pair<unsigned, ITEMIDLIST*>> requests;
+    std::vector<std::pair<unsigned, ITEMIDLIST*>> requests;  // oldest first; a few at a time
 
     iconqueue() { InitializeCriticalSection(&lock); }
     ~iconqueue() {
@@ -54,7 +54,7 @@ DWORD WINAPI lookupicons(void* parameter) {
         std::pair<unsigned, ITEMIDLIST*> request{0, nullptr};
         if (!stop && !queue->requests.empty()) {
             request = queue->requests.front();
-            queue->requests.pop_front();
+            queue->requests.erase(queue->requests.begin());
         }
         LeaveCriticalSection(&queue->lock);
         if (stop) break;

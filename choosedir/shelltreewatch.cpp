@@ -24,10 +24,11 @@ void tshelltree::changed(WPARAM wparam, LPARAM lparam) {
         folders.push_back(folder);
     }
     SHChangeNotification_Unlock(lock);
-    if (renaming)
-        deferred.insert(deferred.end(), folders.begin(), folders.end());
-    else
+    if (renaming) {
+        for (ITEMIDLIST* folder : folders) deferred.push_back(folder);
+    } else {
         refreshfolders(folders);
+    }
 }
 
 // Refreshes the nodes of the folders named and frees the lists.

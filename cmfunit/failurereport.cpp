@@ -3,34 +3,60 @@
 // where something shows or logs a failure.
 #include "cmfunit/failure.h"
 
+#include <cstring>
+
+#include "cmfunit/failureslots.h"
 #include "cmfunit/handles.h"
 #include "cmfunit/shell.h"
 
 namespace wren {
 
-extern thread_local tfailure lastfailurerecord;  // failure.cpp
+tfailure lastfailure() {
+    // Reading a slot resets the thread's last error; a caller may still want it.
+    const DWORD lasterror = GetLastError();
+    tfailure failure;
+    failure.code = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(TlsGetValue(failureslots.code)));
+    failure.call = static_cast<tcall>(reinterpret_cast<std::uintptr_t>(TlsGetValue(failureslots.call)));
+    SetLastError(lasterror);
+    return failure;
+}
 
-tfailure lastfailure() { return lastfailurerecord; }
+void clearlastfailure() {
+    TlsSetValue(failureslots.code, nullptr);
+    TlsSetValue(failureslots.call, nullptr);
+}
 
-void clearlastfailure() { lastfailurerecord = tfailure{}; }
+namespace {
+
+// The names one after another, each ended by a zero, in the order of tcall:
+// one block of text, without a table of pointers beside it.
+constexpr char callnames[] =
+    "\0"
+    "CreateFile\0ReadFile\0WriteFile\0CloseHandle\0SetFilePointer\0SetFilePointerEx\0GetFileSize\0"
+    "GetFileSizeEx\0CreateDirectory\0RemoveDirectory\0DeleteFile\0SetFileAttributes\0MoveFile\0"
+    "FlushFileBuffers\0"
+    "RegOpenKeyEx\0RegQueryValueEx\0RegDeleteKey\0RegCreateKeyEx\0RegSetValueEx\0"
+    "OpenSCManager\0OpenService\0QueryServiceStatus\0StartService\0ControlService\0CreateService\0"
+    "DeleteService\0QueryServiceConfig\0"
+    "NetUserAdd\0NetUserSetInfo\0NetLocalGroupAddMembers\0NetUserDel\0LsaOpenPolicy\0"
+    "LookupAccountName\0LsaAddAccountRights\0SystemFunction036\0"
+    "CoCreateInstance\0QueryInterface\0IPersistFile::Save\0ShellExecute\0SHFileOperation\0";
+
+constexpr std::size_t countnames() {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 1 < sizeof callnames; ++i) count += callnames[i] == '\0';
+    return count;
+}
+static_assert(countnames() == static_cast<std::size_t>(tcall::shfileoperation) + 1, "one name for every call");
+
+}  // namespace
 
 const char* callname(tcall call) {
-    static const char* const names[] = {
-        "",
-        "CreateFile", "ReadFile", "WriteFile", "CloseHandle", "SetFilePointer", "SetFilePointerEx", "GetFileSize",
-        "GetFileSizeEx", "CreateDirectory", "RemoveDirectory", "DeleteFile", "SetFileAttributes", "MoveFile",
-        "FlushFileBuffers",
-        "RegOpenKeyEx", "RegQueryValueEx", "RegDeleteKey", "RegCreateKeyEx", "RegSetValueEx",
-        "OpenSCManager", "OpenService", "QueryServiceStatus", "StartService", "ControlService", "CreateService",
-        "DeleteService", "QueryServiceConfig",
-        "NetUserAdd", "NetUserSetInfo", "NetLocalGroupAddMembers", "NetUserDel", "LsaOpenPolicy",
-        "LookupAccountName", "LsaAddAccountRights", "SystemFunction036",
-        "CoCreateInstance", "QueryInterface", "IPersistFile::Save", "ShellExecute", "SHFileOperation",
-    };
-    static_assert(sizeof names / sizeof names[0] == static_cast<std::size_t>(tcall::shfileoperation) + 1,
-                  "one name for every call");
     const auto index = static_cast<std::size_t>(call);
-    return index < sizeof names / sizeof names[0] ? names[index] : "";
+    if (index >= countnames()) return "";
+    const char* name = callnames;
+    for (std::size_t i = 0; i < index; ++i) name += std::strlen(name) + 1;
+    return name;
 }
 
 std::wstring failuretext(std::uint32_t code) {

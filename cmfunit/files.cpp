@@ -172,21 +172,28 @@ bool fileexists(const std::wstring& path) {
     return findfirst(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+namespace {
+
+// COM1..COM4, LPT1..LPT9 or AUX, in any case, as the count characters at name.
+bool devicename(const char* name, std::size_t count) {
+    char upper[4];
+    for (std::size_t i = 0; i < count; ++i) upper[i] = upperascii(name[i]);
+    if (count == 3) return upper[0] == 'A' && upper[1] == 'U' && upper[2] == 'X';
+    const char digit = upper[3];
+    if (upper[0] == 'C' && upper[1] == 'O' && upper[2] == 'M') return digit >= '1' && digit <= '4';
+    if (upper[0] == 'L' && upper[1] == 'P' && upper[2] == 'T') return digit >= '1' && digit <= '9';
+    return false;
+}
+
+}  // namespace
+
 bool isdevicename(const std::string& path) {
-    if (path.size() < 3) return false;
-    std::string s;
-    for (char c : path) s += upperascii(c);
-    static const char* const names[] = {"COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3",
-                                        "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "AUX"};
-    for (const char* name : names)
-        if (s == name) return true;
-    char last = s.back();
-    if (s.size() >= 5) {
-        std::string before = s.substr(s.size() - 5, 4);
-        if (before == "\\COM" && last >= '1' && last <= '4') return true;
-        if (before == "\\LPT" && last >= '1' && last <= '9') return true;
-    }
-    return s.size() >= 4 && s.compare(s.size() - 4, 4, "\\AUX") == 0;
+    // The whole path, or its part after the last backslash, is the name.
+    const std::size_t n = path.size();
+    const char* text = path.c_str();
+    if ((n == 3 || n == 4) && devicename(text, n)) return true;
+    return (n >= 5 && text[n - 5] == '\\' && devicename(text + n - 4, 4)) ||
+           (n >= 4 && text[n - 4] == '\\' && devicename(text + n - 3, 3));
 }
 
 void setattributes(const std::wstring& path, std::uint32_t attributes) {

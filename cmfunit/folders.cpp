@@ -20,17 +20,18 @@ std::wstring specialfolder(int csidl) {
     return path;
 }
 
+// A folder of the user's: the shell's csidl, or on older Windows the value
+// of that name under the shell folders key.
+std::wstring userfolder(int csidl, const char* value) {
+    if (osatleast50()) return specialfolder(csidl);
+    return fromansi(readhkcu(shellfolderskey, value, ""));
+}
+
 }  // namespace
 
-std::wstring getdesktopfolder() {
-    if (osatleast50()) return specialfolder(CSIDL_DESKTOPDIRECTORY);
-    return fromansi(readhkcu(shellfolderskey, "Desktop", ""));
-}
+std::wstring getdesktopfolder() { return userfolder(CSIDL_DESKTOPDIRECTORY, "Desktop"); }
 
-std::wstring getappdatafolder() {
-    if (osatleast50()) return specialfolder(CSIDL_APPDATA);
-    return fromansi(readhkcu(shellfolderskey, "AppData", ""));
-}
+std::wstring getappdatafolder() { return userfolder(CSIDL_APPDATA, "AppData"); }
 
 std::wstring getwindowsfolder() {
     if (osatleast50()) return specialfolder(CSIDL_WINDOWS);
@@ -45,10 +46,7 @@ std::wstring getprogramfilesfolder() {
         readhklm("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer", "ProgramFilesDir", "c:\\program files\\"));
 }
 
-std::wstring getstartmenufolder() {
-    if (osatleast50()) return specialfolder(CSIDL_STARTMENU);
-    return fromansi(readhkcu(shellfolderskey, "Start Menu", ""));
-}
+std::wstring getstartmenufolder() { return userfolder(CSIDL_STARTMENU, "Start Menu"); }
 
 std::wstring getprogramsfolder() {
     if (osatleast50()) return specialfolder(CSIDL_PROGRAMS);

@@ -20,18 +20,6 @@ std::string utf8(const std::wstring& text) {
     return out;
 }
 
-// value in decimal with at least width digits.
-void appendnumber(std::string& out, unsigned value, int width) {
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0 && n < 12);
-    for (int i = n; i < width; ++i) out += '0';
-    while (n > 0) out += digits[--n];
-}
-
 }  // namespace
 
 bool openlog(const std::wstring& path) {
@@ -50,18 +38,12 @@ void logevent(const std::wstring& text) {
     if (!logging()) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::string line;
-    const struct {
-        unsigned value;
-        int width;
-        char after;
-    } fields[] = {{now.wYear, 4, '-'},   {now.wMonth, 2, '-'},  {now.wDay, 2, ' '},         {now.wHour, 2, ':'},
-                  {now.wMinute, 2, ':'}, {now.wSecond, 2, '.'}, {now.wMilliseconds, 3, ' '}};
-    for (const auto& field : fields) {
-        appendnumber(line, field.value, field.width);
-        line += field.after;
-    }
-    line += ' ' + utf8(text) + "\r\n";
+    char stamp[40];
+    const int length = wsprintfA(stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u  ", now.wYear, now.wMonth, now.wDay,
+                                 now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    std::string line(stamp, static_cast<std::size_t>(length));
+    line += utf8(text);
+    line += "\r\n";
     DWORD written = 0;
     WriteFile(logfile.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

@@ -37,6 +37,24 @@ bool logged(bool ok, const wchar_t* action, const std::string& name, const std::
     return ok;
 }
 
+// Creates the service with config (its display name the service's name when
+// config has none) and logs it, naming the program and the account, never
+// the password.
+bool createservice(const std::string& name, const tserviceconfig& config, const wchar_t* password) {
+    const std::wstring detail = L" (" + config.program + L", account " +
+                                (config.account.empty() ? L"LocalSystem" : config.account) + L")";
+    townedservice manager(OpenSCManagerW(nullptr, nullptr, managerall));
+    if (!manager) return logged(failedcall(tcall::openscmanager), L"created", name, detail);
+    const std::wstring widename = fromansi(name);
+    const std::wstring display = config.displayname.empty() ? widename : config.displayname;
+    // No account name means the local system account.
+    const wchar_t* startname = config.account.empty() ? nullptr : config.account.c_str();
+    townedservice service(CreateServiceW(manager.get(), widename.c_str(), display.c_str(), SERVICE_ALL_ACCESS,
+                                         config.servicetype, config.starttype, SERVICE_ERROR_NORMAL,
+                                         config.program.c_str(), nullptr, nullptr, nullptr, startname, password));
+    return logged(service || failedcall(tcall::createservice), L"created", name, detail);
+}
+
 }  // namespace
 
 bool servicerunning(const std::string& name) {
@@ -65,18 +83,12 @@ bool servicestop(const std::string& name) {
 
 bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
                    const std::wstring& password) {
-    // The log names the program and the account, never the password.
-    const std::wstring wideaccount = fromansi(account);
-    const std::wstring detail = L" (" + program + L", account " + (account.empty() ? L"LocalSystem" : wideaccount) + L")";
-    townedservice manager(OpenSCManagerW(nullptr, nullptr, managerall));
-    if (!manager) return logged(failedcall(tcall::openscmanager), L"created", name, detail);
-    const std::wstring widename = fromansi(name);
-    // No account name means the local system account.
-    const wchar_t* startname = wideaccount.empty() ? nullptr : wideaccount.c_str();
-    townedservice service(CreateServiceW(manager.get(), widename.c_str(), widename.c_str(), SERVICE_ALL_ACCESS,
-                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                         program.c_str(), nullptr, nullptr, nullptr, startname, password.c_str()));
-    return logged(service || failedcall(tcall::createservice), L"created", name, detail);
+    tserviceconfig config;
+    config.program = program;
+    config.account = fromansi(account);
+    config.servicetype = SERVICE_WIN32_OWN_PROCESS;
+    config.starttype = SERVICE_AUTO_START;
+    return createservice(name, config, password.c_str());
 }
 
 bool servicedelete(const std::string& name) {
@@ -111,18 +123,7 @@ bool servicequeryconfig(const std::string& name, tserviceconfig& result) {
 }
 
 bool servicecreateas(const std::string& name, const tserviceconfig& config, const std::wstring& password) {
-    const std::wstring detail = L" (" + config.program + L", account " +
-                                (config.account.empty() ? L"LocalSystem" : config.account) + L")";
-    townedservice manager(OpenSCManagerW(nullptr, nullptr, managerall));
-    if (!manager) return logged(failedcall(tcall::openscmanager), L"created", name, detail);
-    const std::wstring widename = fromansi(name);
-    const std::wstring display = config.displayname.empty() ? widename : config.displayname;
-    const wchar_t* startname = config.account.empty() ? nullptr : config.account.c_str();
-    townedservice service(CreateServiceW(manager.get(), widename.c_str(), display.c_str(), SERVICE_ALL_ACCESS,
-                                         config.servicetype, config.starttype, SERVICE_ERROR_NORMAL,
-                                         config.program.c_str(), nullptr, nullptr, nullptr, startname,
-                                         password.empty() ? nullptr : password.c_str()));
-    return logged(service || failedcall(tcall::createservice), L"created", name, detail);
+    return createservice(name, config, password.empty() ? nullptr : password.c_str());
 }
 
 }  // namespace wren

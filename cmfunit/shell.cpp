@@ -1,6 +1,7 @@
 #include "cmfunit/shell.h"
 
 #include <shellapi.h>
+#include <stdlib.h>
 
 #include "cmfunit/cmdline.h"
 #include "cmfunit/failure.h"
@@ -73,16 +74,10 @@ BOOL CALLBACK findwindowproc(HWND window, LPARAM parameter) {
 }
 
 std::string inttotext(std::int64_t value) {
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    // The C runtime's own conversion: a 64-bit division of our own would
+    // bring the compiler's helpers for it.
     char digits[24];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    std::string result = value < 0 ? "-" : "";
-    while (n > 0) result += digits[--n];
-    return result;
+    return _i64toa(value, digits, 10);
 }
 
 }  // namespace wren

@@ -46,6 +46,12 @@ std::wstring fromansi(const std::string& text) {
     return result;
 }
 
+std::wstring arraywide(const tutf16array& array) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
+    const std::u16string_view text = arrayview(array);
+    return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size());
+}
+
 std::wstring wleftpart(const std::wstring& text, long long n) { return copytext(text, 1, n); }
 std::wstring wtailfrom(const std::wstring& text, long long start) { return copytext(text, start, toend); }
 

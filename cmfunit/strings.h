@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "setupdata/records.h"
+
 namespace wren {
 
 std::wstring wleftpart(const std::wstring& text, long long n);
@@ -24,6 +26,9 @@ std::wstring addbackslash(const std::wstring& path);
 std::wstring removebackslash(const std::wstring& path);
 std::wstring extractfolder(const std::wstring& path);
 std::wstring cleanfilename(const std::wstring& name);
+
+// The text of a UTF-16 array of a record (up to its first zero unit).
+std::wstring arraywide(const tutf16array& array);
 
 // Conversions through the system's 8-bit (ANSI) code page.
 std::string toansi(const std::wstring& text);    // wide -> 8-bit

@@ -266,10 +266,6 @@ tsmufflz::~tsmufflz() {
     delete[] heads_;
 }
 
-std::int64_t blockbytes(std::int64_t blockbits, std::int64_t n) {
-    return (n + blockbits - 1) / blockbits * (blockbits / 8);
-}
-
 std::uint32_t swapbytes32(std::uint32_t w) {
     return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
 }

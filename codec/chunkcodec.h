@@ -29,8 +29,11 @@ private:
     tnode** heads_;
 };
 
-// Bytes needed for n bits in whole blocks of blockbits bits.
-std::int64_t blockbytes(std::int64_t blockbits, std::int64_t n);
+// Bytes needed for n bits in whole blocks of blockbits bits. In the header, so
+// that the decoder's call with a constant block divides by shifting.
+constexpr std::int64_t blockbytes(std::int64_t blockbits, std::int64_t n) {
+    return (n + blockbits - 1) / blockbits * (blockbits / 8);
+}
 
 std::uint32_t swapbytes32(std::uint32_t word);
 

@@ -4,15 +4,6 @@
 #include "setupdata/entrynames.h"
 
 namespace wren {
-namespace {
-
-std::wstring arraywide(const tutf16array& a) {
-    std::u16string s = arraytext(a);
-    return std::wstring(s.begin(), s.end());
-}
-
-}  // namespace
-
 bool entrytargetfolder(const std::wstring& destfolder, const tfileentry& entry, std::wstring& folder) {
     folder.clear();
     const tnamerules rules = tnamerules::extraction;

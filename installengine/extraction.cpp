@@ -3,6 +3,7 @@
 // and written to the target file.
 
 #include "cmfunit/files.h"
+#include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
 #include "codec/crc32.h"
 #include "installengine/chunkreader.h"
@@ -53,8 +54,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         message = L"Unable to create destination directory for file!";
         return false;
     }
-    std::u16string name = arraytext(e.filename);
-    std::wstring path = folder + std::wstring(name.begin(), name.end());
+    std::wstring path = folder + arraywide(e.filename);
     outputpath = path;
     outputsize = e.originalsize;
     outputwritten = 0;
@@ -112,7 +112,14 @@ bool tinstallengine::extractentry(std::size_t index) {
         outputwritten += count;
         if (chunkheader.last == 1) break;
 
-        if (size > 0) reportprogress(static_cast<std::int32_t>(90 * (reader.position() - archiveoffset) / size));
+        // 90 * done / size, rounded down. In floating point, because a 64-bit
+        // division would bring the compiler's helper for it; for any size
+        // below 2^45 the result is the same, since a quotient that is not a
+        // whole number is then too far from the next one to round up to it.
+        if (size > 0) {
+            const double done = static_cast<double>(reader.position() - archiveoffset);
+            reportprogress(static_cast<std::int32_t>(90.0 * done / static_cast<double>(size)));
+        }
     }
 
     fileclose(output);  // before its attributes may make it read-only

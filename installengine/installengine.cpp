@@ -18,14 +18,8 @@
 namespace wren {
 namespace {
 
-// Runs one step after the extraction between the log's lines for its start
-// and end. A step reports its own failures and the sequence goes on, so the
-// wizard still hears the result.
-template <typename F>
-void logstep(const wchar_t* name, F step) {
-    logevent(std::wstring(L"Step started: ") + name);
-    step();
-    logevent(std::wstring(L"Step ended: ") + name);
+void logfilewritten(const std::wstring& path, std::int64_t bytes) {
+    logevent(L"File written: " + path + L" (" + fromansi(inttotext(bytes)) + L" bytes)");
 }
 
 }  // namespace
@@ -64,6 +58,10 @@ void tinstallengine::InstallDone() {
     // The last position is on the bar before the result.
     ShowProgress();
     form_.installdone(failed);
+}
+
+void tinstallengine::reportresult() {
+    Synchronize([this] { InstallDone(); });
 }
 
 void tinstallengine::reportprogress(std::int32_t percent) {
@@ -106,33 +104,29 @@ bool tinstallengine::commit() {
     return false;
 }
 
+// A step reports its own failures and the sequence goes on, so the wizard
+// still hears the result.
+void tinstallengine::logstep(const wchar_t* name, void (tinstallengine::*step)()) {
+    logevent(std::wstring(L"Step started: ") + name);
+    (this->*step)();
+    logevent(std::wstring(L"Step ended: ") + name);
+}
+
 void tinstallengine::Execute() {
     overwrite = true;
     failed = false;
     journal_ = std::make_unique<tjournal>(journalpath(exename));
     // Without a journal no change could be undone: nothing is changed.
     if (!journal_->begin(fromansi(productname))) {
-        message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
-        logfailure(message);
-        failed = true;
+        journalfailed();
         journal_.reset();
-        Synchronize([this] { InstallDone(); });
+        reportresult();
         return;
     }
-    logstep(L"closing a running copy of the product", [this] { closeproduct(); });
+    logstep(L"closing a running copy of the product", &tinstallengine::closeproduct);
     if (!goon()) return logcancel();
     if (osatleast50()) {
-        logstep(L"removing the services of a previous installation", [this] {
-            record_.removedservices = removepreviousservices(
-                config(), [this](unsigned long milliseconds) { return stoppablewait(milliseconds); },
-                [this](const std::string& name) {
-                    tremovedservice service;
-                    service.name = name;
-                    if (!servicequeryconfig(name, service.config)) return false;
-                    service.running = servicerunning(name);
-                    return journal_->serviceremoved(service);
-                });
-        });
+        logstep(L"removing the services of a previous installation", &tinstallengine::removepreviousservices);
         if (!goon()) return logcancel();
     }
 
@@ -144,28 +138,27 @@ void tinstallengine::Execute() {
         fixedwait(100);
         reportstep(90);
         // Without its uninstaller the product must not be registered.
-        bool copied = false;
-        logstep(L"writing the uninstaller copy", [this, &copied] { copied = writeuninstallercopy(); });
-        if (copied && !journal_->commit()) {
-            message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
-            logfailure(message);
-            failed = true;
-        } else if (copied) {
+        logstep(L"writing the uninstaller copy", &tinstallengine::writeuninstallercopy);
+        if (!failed && !journal_->commit()) {
+            journalfailed();
+        } else if (!failed) {
             reportstep(95);
-            logstep(L"writing the registry records", [this] { writeregistryrecords(); });
-            logstep(L"creating the shortcuts", [this] { createshortcuts(); });
+            logstep(L"writing the registry records", &tinstallengine::writeregistryrecords);
+            logstep(L"creating the shortcuts", &tinstallengine::createshortcuts);
             fixedwait(200);
             reportstep(100);
             if (!journal_->finish()) logfailure(L"Set-aside copies of replaced files not all removed");
             fixedwait(40);
-        } else if (!failed) {
-            // The copy threw before it could say so.
-            message = L"Unable to write the uninstaller";
-            failed = true;
         }
     }
     if (failed) rollback();
-    Synchronize([this] { InstallDone(); });
+    reportresult();
+}
+
+void tinstallengine::journalfailed() {
+    message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
+    logfailure(message);
+    failed = true;
 }
 
 void tinstallengine::logcancel() {
@@ -208,23 +201,20 @@ void tinstallengine::extractall() {
             failed = true;
             return;
         }
-        logevent(L"File written: " + outputpath + L" (" + fromansi(inttotext(outputwritten)) + L" bytes)");
+        logfilewritten(outputpath, outputwritten);
         record_.files.push_back(outputpath);
     }
 }
 
 std::wstring tinstallengine::entryfile(std::size_t index) const {
     if (!outputpath.empty()) return outputpath;
-    const std::u16string name = arraytext(entries[index].filename);
-    return std::wstring(name.begin(), name.end());
+    return arraywide(entries[index].filename);
 }
 
 void tinstallengine::logentryfailure(std::size_t index) {
     if (!logging()) return;
     const tfileentry& e = entries[index];
-    const std::u16string folder = arraytext(e.relfolder), name = arraytext(e.filename);
-    const std::wstring path = removebackslash(destfolder) + std::wstring(folder.begin(), folder.end()) + L"\\" +
-                              std::wstring(name.begin(), name.end());
+    const std::wstring path = removebackslash(destfolder) + arraywide(e.relfolder) + L"\\" + arraywide(e.filename);
     logfailure(L"File not written: " + path + L": " + message);
 }
 
@@ -234,7 +224,7 @@ std::int64_t tinstallengine::installedbytes() const {
     return total;
 }
 
-bool tinstallengine::writeuninstallercopy() {
+void tinstallengine::writeuninstallercopy() {
     const std::wstring path = addbackslash(getwindowsfolder()) + fromansi(uninstallername);
     clearlastfailure();
     bool copied = journal_->preparefile(path) && fileseek(archivefile, 0) && createwrite(copyfile, path);
@@ -253,13 +243,12 @@ bool tinstallengine::writeuninstallercopy() {
     }
     fileclose(archivefile);
     if (copied) {
-        logevent(L"File written: " + path + L" (" + fromansi(inttotext(config().archiveoffset)) + L" bytes)");
-        return true;
+        logfilewritten(path, config().archiveoffset);
+        return;
     }
     message = L"Unable to write the uninstaller (" + path + L")";
     logfailure(L"File not written: " + path);
     failed = true;
-    return false;
 }
 
 void tinstallengine::writeregistryrecords() {

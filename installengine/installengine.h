@@ -103,6 +103,8 @@ private:
     // A position within the extraction: stored, and shown when the GUI
     // thread gets to it.
     void reportprogress(std::int32_t percent);
+    // The result (failed, message) to the form, after the last position.
+    void reportresult();
     // A step after the extraction: shown before the engine goes on.
     void reportstep(std::int32_t percent);
     // A safe point before the registration: false (and record().stopped)
@@ -117,16 +119,26 @@ private:
     // path is known: for messages.
     std::wstring entryfile(std::size_t index) const;
 
+    // Runs one step of Execute between the log's lines for its start and end.
+    void logstep(const wchar_t* name, void (tinstallengine::*step)());
     // The steps of Execute, in order.
     void closeproduct();
+    // Stops and deletes the services of config() when an earlier
+    // installation of the product is recorded (a "Displayname" under its App
+    // Paths key), each recorded in the journal first (a service that cannot
+    // be recorded is left alone); waits 10 seconds after every service
+    // deleted. Names the deleted ones in record().removedservices.
+    void removepreviousservices();
     void logcancel();
+    // The journal could not be written: the run fails with that reason.
+    void journalfailed();
     // A failed or cancelled run: every change it made is undone.
     void rollback();
     void extractall();
     void logentryfailure(std::size_t index);
-    // Writes wrenui.exe; false (with the reason in message) when it could
-    // not be written whole.
-    bool writeuninstallercopy();
+    // Writes wrenui.exe; sets failed (with the reason in message) when it
+    // could not be written whole.
+    void writeuninstallercopy();
     void writeregistryrecords();
     void createshortcuts();
 

@@ -9,18 +9,25 @@
 #include "installengine/product.h"
 
 namespace wren {
+namespace {
+
+// A program of the product by its 8-bit path, as the registry values hold it.
+std::string installedprogram(const tinstallengine& engine, const std::string& program) {
+    return toansi(addbackslash(engine.destfolder)) + program;
+}
+
+}  // namespace
 
 void writeapppaths(tregwriter& registry, const tinstallengine& engine) {
     const tsetupconfig& c = engine.config();
     const std::string key = apppathskey(engine.exename);
-    const std::u16string startmenu = arraytext(c.startmenufolder);
     const std::wstring desktoplink =
         addbackslash(getdesktopfolder()) + cleanfilename(fromansi(engine.productname)) + L".lnk";
 
-    registry.writestring(key, "", toansi(addbackslash(engine.destfolder)) + engine.exename);
+    registry.writestring(key, "", installedprogram(engine, engine.exename));
     registry.writestring(key, "Path", encodewide(engine.destfolder));
     registry.writestring(key, "Displayname", engine.productname);
-    registry.writestring(key, "Startpath", encodewide(std::wstring(startmenu.begin(), startmenu.end())));
+    registry.writestring(key, "Startpath", encodewide(arraywide(c.startmenufolder)));
     registry.writestring(key, "Desktop", encodewide(desktoplink));
     registry.writestring(key, "AppData", c.settingsfolder.str());
 }
@@ -40,18 +47,18 @@ std::string today() {
 void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
     const tsetupconfig& c = engine.config();
     const std::string key = uninstallkey(engine.productname);
-    const std::string uninstaller = toansi(addbackslash(getwindowsfolder())) + uninstallername;
+    const std::string uninstall = toansi(addbackslash(getwindowsfolder())) + uninstallername + " -ui ";
     registry.writestring(key, "DisplayName", engine.productname);
-    registry.writestring(key, "UninstallString", uninstaller + " -ui " + engine.exename);
+    registry.writestring(key, "UninstallString", uninstall + engine.exename);
 
     // The rest of what the list of installed programs shows, and the command
     // a software-distribution system runs (the program quoted when it holds
     // a blank, so that it stays one argument).
     const bool blank = engine.exename.find(' ') != std::string::npos;
     const std::string program = blank ? "\"" + engine.exename + "\"" : engine.exename;
-    registry.writestring(key, "QuietUninstallString", uninstaller + " -ui " + program + " /S");
+    registry.writestring(key, "QuietUninstallString", uninstall + program + " /S");
     if (c.version.length != 0) registry.writestring(key, "DisplayVersion", c.version.str());
-    registry.writestring(key, "DisplayIcon", toansi(addbackslash(engine.destfolder)) + engine.exename);
+    registry.writestring(key, "DisplayIcon", installedprogram(engine, engine.exename));
     registry.writestring(key, "InstallLocation", toansi(engine.destfolder));
     registry.writestring(key, "InstallDate", today());
     const std::int64_t kilobytes = (engine.installedbytes() + 1023) / 1024;
@@ -72,7 +79,7 @@ void registerassociation(const tinstallengine& engine) {
     if (!slot) return;
     const std::string exename = c.exename.str();
     const std::string program = *slot == mainprogram ? exename : c.shortcutfiles[*slot].str();
-    const std::string programpath = toansi(addbackslash(engine.destfolder)) + program;
+    const std::string programpath = installedprogram(engine, program);
     const std::string caption = *slot == mainprogram ? std::string() : c.shortcutcaptions[*slot].str();
 
     const std::string classkey = fileclasskey;

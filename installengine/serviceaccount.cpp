@@ -50,16 +50,20 @@ std::string makeaccountpassword() {
     const auto genrandom = optionalfunctions.SystemFunction036;
     if (!genrandom) return {};
 
-    static const char upper[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
-    static const char lower[] = "abcdefghijkmnopqrstuvwxyz";
-    static const char digits[] = "23456789";
-    static const char symbols[] = "!#$%&()*+-.:;<=>?@[]^_{}~";
-    static const std::string alphabet = std::string(upper) + lower + digits + symbols;
+    // Four classes of characters one after another, and where each ends.
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ"    // upper case
+                                   "abcdefghijkmnopqrstuvwxyz"   // lower case
+                                   "23456789"                    // digits
+                                   "!#$%&()*+-.:;<=>?@[]^_{}~";  // symbols
+    constexpr unsigned classends[4] = {24, 49, 57, 82};
+    constexpr unsigned size = sizeof alphabet - 1;
+    static_assert(size == classends[3], "every character in a class");
     const std::size_t length = 24;
-    const unsigned limit = 256 - 256 % static_cast<unsigned>(alphabet.size());  // no modulo bias
+    const unsigned limit = 256 - 256 % size;  // no modulo bias
 
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string password;
+        bool classes[4] = {false, false, false, false};
         std::uint8_t pool[64];
         while (password.size() < length) {
             if (!genrandom(pool, sizeof pool)) {
@@ -68,17 +72,16 @@ std::string makeaccountpassword() {
                 wipetext(password);
                 return {};
             }
-            for (std::uint8_t b : pool)
-                if (b < limit && password.size() < length) password += alphabet[b % alphabet.size()];
+            for (std::uint8_t b : pool) {
+                if (b >= limit || password.size() >= length) continue;
+                const unsigned index = b % size;
+                password += alphabet[index];
+                int kind = 0;
+                while (index >= classends[kind]) ++kind;
+                classes[kind] = true;
+            }
         }
         SecureZeroMemory(pool, sizeof pool);
-        bool classes[4] = {false, false, false, false};
-        for (char c : password) {
-            if (std::string(upper).find(c) != std::string::npos) classes[0] = true;
-            else if (std::string(lower).find(c) != std::string::npos) classes[1] = true;
-            else if (std::string(digits).find(c) != std::string::npos) classes[2] = true;
-            else classes[3] = true;
-        }
         if (classes[0] && classes[1] && classes[2] && classes[3]) return password;
         wipetext(password);
     }

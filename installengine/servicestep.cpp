@@ -7,26 +7,31 @@
 #include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
+#include "installengine/installengine.h"
 #include "installengine/product.h"
 #include "installengine/serviceaccount.h"
 
 namespace wren {
 
-std::vector<std::string> removepreviousservices(const tsetupconfig& c,
-                                                const std::function<bool(unsigned long)>& wait,
-                                                const std::function<bool(const std::string&)>& record) {
-    std::vector<std::string> removed;
-    if (readhklm(apppathskey(c.exename.str()), "Displayname", "").empty()) return removed;
+void tinstallengine::removepreviousservices() {
+    const tsetupconfig& c = config();
+    if (readhklm(apppathskey(c.exename.str()), "Displayname", "").empty()) return;
     for (int slot = 0; slot < 5; ++slot) {
         if (c.services[slot].length == 0) break;
-        const std::string name = c.servicenames[slot].str();
-        if (!record(name)) continue;
+        tremovedservice service;
+        service.name = c.servicenames[slot].str();
+        const std::string& name = service.name;
+        // The journal holds the service as it was before it is touched; a
+        // service it cannot hold is left alone.
+        if (!servicequeryconfig(name, service.config)) continue;
+        service.running = servicerunning(name);
+        if (!journal_->serviceremoved(service)) continue;
         if (servicerunning(name)) servicestop(name);
         if (!servicedelete(name)) continue;
-        removed.push_back(name);
-        if (!wait(10000)) break;
+        record_.removedservices.push_back(name);
+        // A stop request ends the wait, and no further service is touched.
+        if (!stoppablewait(10000)) break;
     }
-    return removed;
 }
 
 void installservices(const tsetupconfig& c, const std::wstring& destfolder, tregwriter& registry,

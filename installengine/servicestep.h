@@ -2,24 +2,16 @@
 // replaced, created and started after them.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "installengine/regwriter.h"
 #include "setupdata/records.h"
 
 namespace wren {
 
-// Stops and deletes the services of c when an earlier installation of the
-// product is recorded (a "Displayname" under its App Paths key); waits 10
-// seconds after every service deleted, with wait, which returns false when
-// the installation is being stopped: then no further service is touched.
-// Before a service is stopped, record(name) is called; a service it
-// returns false for is left alone. The names of the services deleted.
-std::vector<std::string> removepreviousservices(const tsetupconfig& c,
-                                                const std::function<bool(unsigned long)>& wait,
-                                                const std::function<bool(const std::string&)>& record);
+// The removal of an earlier installation's services is an engine step,
+// tinstallengine::removepreviousservices (installengine.h), defined in
+// servicestep.cpp beside the creation.
 
 // Creates every service of c (up to the first empty slot) as an automatic
 // service running the quoted program below destfolder, starts those created,

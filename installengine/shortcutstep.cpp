@@ -11,13 +11,14 @@ namespace wren {
 
 void tinstallengine::createshortcuts() {
     const tsetupconfig& c = config();
-    const std::u16string startmenu = arraytext(c.startmenufolder);
-    groupfolder = addbackslash(removebackslash(getprogramsfolder()) + std::wstring(startmenu.begin(), startmenu.end()));
+    groupfolder = addbackslash(removebackslash(getprogramsfolder()) + arraywide(c.startmenufolder));
 
     const std::wstring name = fromansi(c.productname.str());
     const std::wstring linkname = cleanfilename(name) + L".lnk";
     const std::wstring description = trimtext(name);
-    const std::wstring program = addbackslash(destfolder) + fromansi(c.exename.str());
+    const std::wstring destination = addbackslash(destfolder);
+    const std::wstring programname = fromansi(c.exename.str());
+    const std::wstring program = destination + programname;
     const std::wstring installfolder = removebackslash(destfolder);
 
     if (forcedirs(groupfolder)) {
@@ -32,13 +33,13 @@ void tinstallengine::createshortcuts() {
             const std::wstring file = fromansi(shortcutprogram(entry));
             const std::wstring arguments = fromansi(shortcutarguments(entry));
             const std::wstring caption = fromansi(c.shortcutcaptions[slot].str());
-            createshortcut(addbackslash(destfolder) + file, arguments, trimtext(caption), installfolder,
+            createshortcut(destination + file, arguments, trimtext(caption), installfolder,
                            groupfolder + cleanfilename(caption) + L".lnk");
         }
 
         const std::wstring windows = getwindowsfolder();
         const std::wstring uninstall = L"Uninstall " + description;
-        createshortcut(addbackslash(windows) + fromansi(uninstallername), L"-ui " + fromansi(c.exename.str()), uninstall,
+        createshortcut(addbackslash(windows) + fromansi(uninstallername), L"-ui " + programname, uninstall,
                        windows, groupfolder + cleanfilename(uninstall) + L".lnk");
     }
     createshortcut(program, L"", description, installfolder, addbackslash(getdesktopfolder()) + linkname);

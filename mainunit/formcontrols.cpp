@@ -16,7 +16,7 @@ constexpr int picturewidth = 131;
 
 // A label with a height keeps its size; without one it sizes itself to its
 // text (at its width when it wraps).
-void makelabel(Triform& form, tlabel& label, HWND parent, const std::wstring& text, int left, int top,
+void makelabel(Triform& form, tlabel& label, HWND parent, const wchar_t* text, int left, int top,
                int width = 0, int height = 0) {
     label.left = left;
     label.top = top;
@@ -26,7 +26,7 @@ void makelabel(Triform& form, tlabel& label, HWND parent, const std::wstring& te
     label.create(form, parent, text);
 }
 
-void maketitle(Triform& form, tlabel& label, HWND parent, const std::wstring& text) {
+void maketitle(Triform& form, tlabel& label, HWND parent, const wchar_t* text) {
     label.font = form.boldfont;
     makelabel(form, label, parent, text, 147, 16);
 }

@@ -9,11 +9,6 @@ namespace {
 
 std::wstring fieldtext(const tstring255& field) { return fromansi(field.str()); }
 
-std::wstring arraywide(const tutf16array& field) {
-    std::u16string text = arraytext(field);
-    return std::wstring(text.begin(), text.end());
-}
-
 }  // namespace
 
 const tsetupconfig& Triform::chosenproduct() const {

@@ -1,6 +1,7 @@
 // The installer's own versions of the C++ runtime's error paths: the
 // standard library's error raisers (std::__throw_*, called by containers
-// and strings), the allocation operators, and the terminate handler.
+// and strings), the allocation operators, and the terminate handler; and
+// atexit, which came with the C runtime's start-up code (main.cpp).
 //
 // The installer is built without exceptions: every failure it expects is a
 // result its caller checks. What is left here cannot be expected: storage
@@ -43,6 +44,14 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace wren {
+
+// Every message the standard library hands to the raisers below, in the
+// release build (librarymessages.h).
+extern const char librarymessage[] = "";
+
+}  // namespace wren
 
 namespace std {
 
@@ -124,3 +133,9 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { giveup(); }
 
 }  // namespace __gnu_cxx
+
+// Functions to run at exit (the destructors of statics) go into the C
+// runtime library's own table, which std::exit runs.
+extern "C" int atexit(void (*function)()) {
+    return _onexit(reinterpret_cast<_onexit_t>(function)) ? 0 : -1;
+}

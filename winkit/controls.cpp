@@ -16,11 +16,11 @@ HINSTANCE instance() { return GetModuleHandleW(nullptr); }
 
 }  // namespace
 
-void tcontrol::createwindow(tform& form, HWND parent, const wchar_t* windowclass, const std::wstring& caption,
+void tcontrol::createwindow(tform& form, HWND parent, const wchar_t* windowclass, const wchar_t* caption,
                             DWORD style, DWORD exstyle, HFONT font) {
     if (id == 0) id = nextcontrolid++;
     parentform = &form;
-    handle = CreateWindowExW(exstyle, windowclass, caption.c_str(), style | WS_CHILD | WS_CLIPSIBLINGS, left, top,
+    handle = CreateWindowExW(exstyle, windowclass, caption, style | WS_CHILD | WS_CLIPSIBLINGS, left, top,
                              width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance(),
                              &form);
     if (!handle) return;
@@ -73,7 +73,7 @@ void tcontrol::command(WORD code) {
 
 // Labels.
 
-void tlabel::create(tform& form, HWND parent, const std::wstring& caption) {
+void tlabel::create(tform& form, HWND parent, const wchar_t* caption) {
     DWORD style = SS_NOTIFY | SS_NOPREFIX | WS_VISIBLE;
     style |= centred ? SS_CENTER : (wordwrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
     if (!font) font = form.font;
@@ -116,7 +116,7 @@ void tlabel::adjustsize() {
 
 // Buttons.
 
-void tbutton::create(tform& form, HWND parent, const std::wstring& caption) {
+void tbutton::create(tform& form, HWND parent, const wchar_t* caption) {
     const DWORD kind = isdefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     createwindow(form, parent, L"BUTTON", caption, kind | WS_TABSTOP | WS_VISIBLE, 0, form.font);
     if (isdefault) form.defaultbutton = this;
@@ -128,7 +128,7 @@ void tbutton::command(WORD code) {
     tcontrol::command(code);
 }
 
-void tcheckbox::create(tform& form, HWND parent, const std::wstring& caption) {
+void tcheckbox::create(tform& form, HWND parent, const wchar_t* caption) {
     createwindow(form, parent, L"BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, form.font);
 }
 
@@ -138,7 +138,7 @@ void tcheckbox::setchecked(bool value) {
     if (handle) SendMessageW(handle, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void tradiobutton::create(tform& form, HWND parent, const std::wstring& caption, bool firstofgroup) {
+void tradiobutton::create(tform& form, HWND parent, const wchar_t* caption, bool firstofgroup) {
     DWORD style = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE | (firstofgroup ? WS_GROUP : 0);
     createwindow(form, parent, L"BUTTON", caption, style, 0, form.font);
 }

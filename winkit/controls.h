@@ -59,7 +59,7 @@ public:
 
 protected:
     virtual void boundschanged() {}
-    void createwindow(tform& form, HWND parent, const wchar_t* windowclass, const std::wstring& caption,
+    void createwindow(tform& form, HWND parent, const wchar_t* windowclass, const wchar_t* caption,
                       DWORD style, DWORD exstyle, HFONT font);
 
     tform* parentform = nullptr;  // set by createwindow
@@ -77,7 +77,7 @@ public:
     COLORREF colour = CLR_INVALID;  // CLR_INVALID: the window text colour
     HFONT font = nullptr;
 
-    void create(tform& form, HWND parent, const std::wstring& caption);
+    void create(tform& form, HWND parent, const wchar_t* caption);
     void settext(const std::wstring& value) override;
     void command(WORD code) override;
     void adjustsize();
@@ -97,13 +97,13 @@ public:
     // (which may set it back to none).
     tmodalresult modalresult = tmodalresult::none;
 
-    void create(tform& form, HWND parent, const std::wstring& caption);
+    void create(tform& form, HWND parent, const wchar_t* caption);
     void command(WORD code) override;
 };
 
 class tcheckbox : public tcontrol {
 public:
-    void create(tform& form, HWND parent, const std::wstring& caption);
+    void create(tform& form, HWND parent, const wchar_t* caption);
     bool checked() const;
     void setchecked(bool value);
 };
@@ -111,7 +111,7 @@ public:
 class tradiobutton : public tcontrol {
 public:
     // firstofgroup starts a new group of radio buttons on the same parent.
-    void create(tform& form, HWND parent, const std::wstring& caption, bool firstofgroup);
+    void create(tform& form, HWND parent, const wchar_t* caption, bool firstofgroup);
     bool checked() const;
     void setchecked(bool value);
 };

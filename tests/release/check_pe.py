@@ -55,6 +55,14 @@ def main():
     flags = pe.OPTIONAL_HEADER.DllCharacteristics
     check(flags & 0x40 != 0, "ASLR (dynamic base)")
     check(flags & 0x100 != 0, "DEP (NX compatible)")
+    # Constant data (texts, tables of function pointers) in a section of its
+    # own that the program cannot write, and no section both writable and
+    # executable.
+    writable, executable = 0x80000000, 0x20000000
+    sections = {section.Name.rstrip(b"\0").decode(): section.Characteristics for section in pe.sections}
+    check(".rdata" in sections and not sections[".rdata"] & writable, "read-only data not writable")
+    check(all(not (flags & writable and flags & executable) for flags in sections.values()),
+          "no section both writable and executable")
     imports = sorted(e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
     check(all(d in SYSTEM_DLLS or d.startswith("api-ms-win-") for d in imports),
           "imports only system DLLs: " + ", ".join(imports))

@@ -158,6 +158,10 @@ TEST(FailureText, CallsAreNamedAndCodesExplained) {
     EXPECT_STREQ(callname(tcall::createfile), "CreateFile");
     EXPECT_STREQ(callname(tcall::persistfilesave), "IPersistFile::Save");
     EXPECT_STREQ(callname(tcall::shfileoperation), "SHFileOperation");
+    EXPECT_STREQ(callname(tcall::flushfilebuffers), "FlushFileBuffers");
+    EXPECT_STREQ(callname(tcall::regopenkeyex), "RegOpenKeyEx");
+    EXPECT_STREQ(callname(tcall::systemfunction036), "SystemFunction036");
+    EXPECT_STREQ(callname(static_cast<tcall>(static_cast<int>(tcall::shfileoperation) + 1)), "");
 
     EXPECT_FALSE(failuretext(ERROR_FILE_NOT_FOUND).empty());
     EXPECT_NE(failuretext(ERROR_FILE_NOT_FOUND), failuretext(ERROR_ACCESS_DENIED));

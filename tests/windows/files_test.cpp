@@ -337,7 +337,7 @@ TEST(DeviceNames, ReservedNamesOnly) {
         {"LP", false},  {"", false},     {"AUX.txt", false},    {"C:\\x\\com3", true}, {"C:\\x\\COM4", true},
         {"C:\\x\\COM5", false},          {"C:\\x\\lpt1", true}, {"C:\\x\\LPT0", false}, {"C:\\x\\aux", true},
         {"C:\\x\\PRN", false},           {"C:\\x\\auxx", false}, {"C:\\xcom3", false},  {"\\COM3", true},
-        {"C:\\x\\com3.txt", false},
+        {"C:\\x\\com3.txt", false},   {"\\AUX", true},       {"\\LPT", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isdevicename(c.path), c.want) << "'" << c.path << "'";
 }

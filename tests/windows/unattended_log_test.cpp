@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <lm.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -126,13 +127,17 @@ TEST(UnattendedLog, NamesEveryActionAndNeverThePassword) {
              "Orvella Logged Probe",
          })
         EXPECT_TRUE(contains(log, line)) << "the log lacks: " << line;
-    // Every line starts with its date and time.
+    // Every line starts with its date and time, every field at its width,
+    // and two blanks before the text.
+    const std::string stamp = "0000-00-00 00:00:00.000  ";
     std::size_t lines = 0;
     for (std::size_t at = 0; at < log.size(); at = log.find('\n', at) + 1) {
         ++lines;
-        EXPECT_TRUE(log.size() - at > 25 && log[at + 4] == '-' && log[at + 10] == ' ' && log[at + 13] == ':' &&
-                    log[at + 19] == '.')
-            << log.substr(at, 40);
+        bool stamped = log.size() - at > stamp.size() && log[at + stamp.size()] != ' ';
+        for (std::size_t i = 0; stamped && i < stamp.size(); ++i)
+            stamped = stamp[i] == '0' ? std::isdigit(static_cast<unsigned char>(log[at + i])) != 0
+                                      : log[at + i] == stamp[i];
+        EXPECT_TRUE(stamped) << log.substr(at, 40);
         if (log.find('\n', at) == std::string::npos) break;
     }
     EXPECT_GT(lines, 20u);
