@@ -1,7 +1,11 @@
 // Speed and size of the chunk codec against zlib and memcpy, on a corpus of
 // this machine's files cut into 64 KiB pieces (see corpus.h).
 //
-//   codecbench [--mb N] [--repeat N] [--depth N] [--nice N]
+//   codecbench [--mb N] [--repeat N] [--depth N] [--nice N] [--only crc]
+//
+// --only crc measures only CRC-32: the installer's two ways (tables, and
+// folding by carry-less multiplication where the processor has it) beside
+// the tool's library and zlib's, over the whole corpus in its pieces.
 //
 // --depth and --nice set the default compressor's chain depth and nice
 // length (see tencoderoptions); the optimal column keeps its own settings.
@@ -22,8 +26,10 @@
 #include <vector>
 
 #include "codec/chunkcodec.h"
+#include "codec/crc32.h"
 #include "corpus.h"
 #include "packer/chunkencoder.h"
+#include "packer/toolcrc32.h"
 
 using namespace wrenbench;
 
@@ -234,16 +240,55 @@ void printresults(const std::vector<tresult>& results) {
     }
 }
 
+// CRC-32 of every piece (the installer checks each chunk as it writes it),
+// in MB/s of CPU time, best of the repetitions; all ways must agree.
+void measurecrc(const tcorpus& corpus, const std::vector<tpiece>& pieces, int repeat) {
+    using tway = std::uint32_t (*)(std::uint32_t, const void*, std::size_t);
+    const auto zlibcrc = [](std::uint32_t crc, const void* data, std::size_t size) {
+        return static_cast<std::uint32_t>(crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+    };
+    const struct {
+        const char* name;
+        tway crc;
+    } ways[] = {{"ours, tables (16 bytes per step)", wren::crc32update_table},
+                {"ours, folding (carry-less multiplication)", wren::crc32update_folded},
+                {"ours, as the installer chooses", wren::crc32update},
+                {"the tool's (isa-l where built with it)", wren::toolcrc32},
+                {"zlib crc32", zlibcrc}};
+    std::size_t bytes = 0;
+    for (const tpiece& p : pieces) bytes += p.size;
+    std::printf("\nCRC-32 of %zu pieces, %.1f MiB (MB/s of CPU time; this processor %s fold)\n", pieces.size(),
+                static_cast<double>(bytes) / (1 << 20), wren::crc32canfold() ? "can" : "cannot");
+    double table = 0;
+    std::uint32_t first = 0;
+    for (const auto& way : ways) {
+        if (way.crc == wren::crc32update_folded && !wren::crc32canfold()) continue;
+        std::uint32_t sum = 0;
+        const double s = seconds([&] {
+            sum = 0;
+            for (const tpiece& p : pieces) sum ^= way.crc(0, corpus.bytes.data() + p.offset, p.size);
+        }, repeat);
+        if (table == 0) table = s, first = sum;
+        if (sum != first) {
+            std::fprintf(stderr, "%s gave different CRCs from the tables\n", way.name);
+            std::exit(1);
+        }
+        std::printf("  %-44s %10.1f  %5.2f x the tables\n", way.name, mbps(bytes, s), table / s);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::size_t megabytes = 64;
     int repeat = 5;
+    bool crconly = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--mb") == 0) megabytes = std::strtoul(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--depth") == 0) settings.chaindepth = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--nice") == 0) settings.nicelength = static_cast<std::uint32_t>(std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--only") == 0 && std::strcmp(argv[i + 1], "crc") == 0) crconly = true;
     }
     const tcorpus corpus = buildcorpus(megabytes);
     std::printf("corpus: %.1f MiB", static_cast<double>(corpus.bytes.size()) / (1 << 20));
@@ -252,13 +297,14 @@ int main(int argc, char** argv) {
     std::printf("\nzlib %s, %d repetitions for decoding\n", zlibVersion(), repeat);
     std::fflush(stdout);
 
-    std::vector<tresult> results;
     std::vector<tpiece> all;
-    for (const tcategory& c : corpus.categories) {
-        results.push_back(measure(corpus, c.name, c.pieces, repeat));
-        all.insert(all.end(), c.pieces.begin(), c.pieces.end());
+    for (const tcategory& c : corpus.categories) all.insert(all.end(), c.pieces.begin(), c.pieces.end());
+    if (!crconly) {
+        std::vector<tresult> results;
+        for (const tcategory& c : corpus.categories) results.push_back(measure(corpus, c.name, c.pieces, repeat));
+        results.push_back(measure(corpus, "all", all, repeat));
+        printresults(results);
     }
-    results.push_back(measure(corpus, "all", all, repeat));
-    printresults(results);
+    measurecrc(corpus, all, repeat);
     return 0;
 }

@@ -44,7 +44,7 @@ std::uint32_t fold(const std::uint32_t (&t)[16][256], std::uint32_t word, int be
 
 }  // namespace
 
-std::uint32_t crc32update(std::uint32_t crc, const void* data, std::size_t size) {
+std::uint32_t crc32update_table(std::uint32_t crc, const void* data, std::size_t size) {
     const auto& t = crctables().table;
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::uint32_t c = ~crc;
@@ -55,4 +55,109 @@ std::uint32_t crc32update(std::uint32_t crc, const void* data, std::size_t size)
     return ~c;
 }
 
+std::uint32_t crc32update(std::uint32_t crc, const void* data, std::size_t size) {
+    return crc32canfold() ? crc32update_folded(crc, data, size) : crc32update_table(crc, data, size);
+}
+
 }  // namespace wren
+
+#if defined(__i386__) || defined(__x86_64__)
+// Folding by carry-less multiplication, in functions of their own that are
+// compiled for the two instruction sets it needs; the rest of the program
+// keeps the baseline ones and runs on any processor.
+//
+// The bytes are a polynomial over GF(2) (the first bit the highest power),
+// and the CRC is that polynomial times x^32 modulo P. A part A of it that
+// stands n bits before a part B may be replaced by A * (x^n mod P), which is
+// the same modulo P and shorter: 128 bits of A, as halves H (higher powers)
+// and L, become H * (x^(n+64) mod P) + L * (x^n mod P), two carry-less
+// multiplications of 64 by 32 bits that fit in 128 bits again, to be added
+// (XOR) to B. Four registers take 64 bytes per step (n = 512), fold into one
+// (n = 128), and its 128 bits become the 32 of the CRC by two more folds and
+// a Barrett reduction, which finds the quotient by P by multiplying with
+// floor(x^64 / P) instead of dividing.
+//
+// The CRC is reflected: bit 0 of a register holds the highest power. The
+// product of two reflected 64-bit halves comes out one place short of a
+// reflected 128-bit value, so each constant x^n mod P is stored as
+// x^(n-1) mod P, reflected, in the upper 32 bits of its half; the product
+// supplies the missing factor x.
+#include <cpuid.h>
+#include <immintrin.h>
+
+namespace wren {
+namespace {
+
+#define WREN_FOLDING __attribute__((target("pclmul,sse4.1")))
+
+WREN_FOLDING __m128i load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// x * x^n + next, with the constants of n in k (H's in the low half).
+WREN_FOLDING __m128i foldinto(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// Two reflected constants x^(n-1) mod P in the upper halves of their 64 bits.
+WREN_FOLDING __m128i constants(std::uint32_t high, std::uint32_t low) {
+    return _mm_set_epi32(static_cast<int>(high), 0, static_cast<int>(low), 0);
+}
+
+}  // namespace
+
+WREN_FOLDING std::uint32_t crc32update_folded(std::uint32_t crc, const void* data, std::size_t size) {
+    if (size < 64) return crc32update_table(crc, data, size);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    // The CRC so far stands for the first 32 bits (initial value and chaining).
+    __m128i x0 = _mm_xor_si128(load16(p), _mm_cvtsi32_si128(static_cast<int>(~crc)));
+    __m128i x1 = load16(p + 16), x2 = load16(p + 32), x3 = load16(p + 48);
+    p += 64;
+    size -= 64;
+    const __m128i by512 = constants(0xCAD38E8F, 0x653D9822);  // x^512, x^576
+    for (; size >= 64; size -= 64, p += 64) {
+        x0 = foldinto(x0, by512, load16(p));
+        x1 = foldinto(x1, by512, load16(p + 16));
+        x2 = foldinto(x2, by512, load16(p + 32));
+        x3 = foldinto(x3, by512, load16(p + 48));
+    }
+    const __m128i by128 = constants(0x9BA54C6F, 0x65673B46);  // x^128, x^192
+    x0 = foldinto(foldinto(foldinto(x0, by128, x1), by128, x2), by128, x3);
+    for (; size >= 16; size -= 16, p += 16) x0 = foldinto(x0, by128, load16(p));
+
+    // x0 * x^32 = H * x^96 + L * x^32 (96 bits), whose upper 32 bits fold
+    // by x^64 into the lower 64: S, of the same CRC.
+    const __m128i by96and64 = constants(0xB8BC6765, 0xCCAA009E);
+    __m128i t = _mm_xor_si128(_mm_clmulepi64_si128(x0, by96and64, 0x00), _mm_slli_si128(_mm_srli_si128(x0, 8), 4));
+    const __m128i s = _mm_srli_si128(_mm_xor_si128(_mm_clmulepi64_si128(t, by96and64, 0x10), t), 8);
+    // Barrett: q = the upper 32 bits of S times floor(x^64 / P), divided by
+    // x^32; S + q * P is S mod P, in S's lower 32 bits. Both constants have
+    // 33 bits: reflected, with x^32 as bit 0.
+    const __m128i barrett = _mm_set_epi32(1, static_cast<int>(0xDB710641), 1, static_cast<int>(0xF7011641));
+    const __m128i low32 = _mm_cvtsi32_si128(-1);
+    const __m128i q = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(s, low32), barrett, 0x00), low32);
+    const auto c = static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(s, _mm_clmulepi64_si128(q, barrett, 0x10)), 1));
+    return crc32update_table(~c, p, size);
+}
+
+bool crc32canfold() {
+    // Leaf 1 exists on every processor that runs the program (a Pentium or
+    // later), so there is no need to ask for the highest leaf first.
+    static const bool can = [] {
+        unsigned int a = 0, b = 0, c = 0, d = 0;
+        __cpuid(1, a, b, c, d);
+        return (c & bit_PCLMUL) != 0 && (c & bit_SSE4_1) != 0;
+    }();
+    return can;
+}
+
+}  // namespace wren
+#else
+namespace wren {
+
+std::uint32_t crc32update_folded(std::uint32_t crc, const void* data, std::size_t size) {
+    return crc32update_table(crc, data, size);
+}
+
+bool crc32canfold() { return false; }
+
+}  // namespace wren
+#endif

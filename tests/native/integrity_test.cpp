@@ -59,6 +59,55 @@ TEST(Crc32, InstallerAndToolImplementationsAgree) {
     EXPECT_EQ(toolsum, installer);
 }
 
+// The installer's two ways (tables everywhere; folding by carry-less
+// multiplication where the processor has it) against each other and the
+// tool's library: every length of the first few steps at every alignment,
+// long inputs, pieces of any size chained, and known values that zlib gives.
+TEST(Crc32, FoldingAndTablesAgreeWithTheTool) {
+#if defined(__i386__) || defined(__x86_64__)
+    // Every x86 processor since 2010 has it; without it this test would only
+    // check the tables against themselves.
+    ASSERT_TRUE(crc32canfold()) << "this processor cannot fold: the folded CRC-32 is untested here";
+#endif
+    using tway = std::uint32_t (*)(std::uint32_t, const void*, std::size_t);
+    const struct {
+        const char* name;
+        tway crc;
+    } ways[] = {{"table", crc32update_table}, {"folded", crc32update_folded}, {"chosen", crc32update}};
+
+    std::string nines;
+    for (int i = 0; i < 8; ++i) nines += "123456789";
+    std::vector<std::uint8_t> counting(1024);
+    for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
+    const auto data = randombytes((1 << 20) + 64, 17);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        EXPECT_EQ(way.crc(0, "123456789", 9), 0xCBF43926u);
+        EXPECT_EQ(way.crc(0, nines.data(), nines.size()), 0x8811A440u);  // one step of 64 bytes and a tail
+        EXPECT_EQ(way.crc(0, counting.data(), counting.size()), 0xB70B4C26u);
+        for (std::size_t align = 0; align < 16; ++align) {
+            for (std::size_t size = 0; size <= 300; ++size) {
+                const std::uint32_t start = static_cast<std::uint32_t>(size * 2654435761u);
+                const std::uint32_t want = toolcrc32(start, data.data() + align, size);
+                const std::uint32_t got = way.crc(start, data.data() + align, size);
+                if (got != want) ADD_FAILURE() << align << "+" << size << ": " << got << " != " << want;
+            }
+            for (std::size_t size : {4095u, 4096u, 65536u, 65536u + 48u, 1u << 20})
+                EXPECT_EQ(way.crc(0, data.data() + align, size), toolcrc32(0, data.data() + align, size))
+                    << align << "+" << size;
+        }
+        // Chained pieces, from empty to long, give the CRC of the whole.
+        std::mt19937 rng(23);
+        std::uint32_t chained = 0;
+        for (std::size_t at = 0; at < data.size();) {
+            const std::size_t n = std::min<std::size_t>(rng() % 4 == 0 ? rng() % 200000 : rng() % 300, data.size() - at);
+            chained = way.crc(chained, data.data() + at, n);
+            at += n;
+        }
+        EXPECT_EQ(chained, toolcrc32(0, data.data(), data.size()));
+    }
+}
+
 class Integrity : public ::testing::Test {
 protected:
     void SetUp() override {
