@@ -33,6 +33,5 @@ void Triform::changeClick() {
     installfolder = dir->selectedpath();
     // The chosen product's default folder, as leaving the welcome page
     // proposes: two products in one folder would delete each other.
-    std::u16string sub = arraytext(chosenproduct().defaultfolder);
-    installpath.settext(removebackslash(installfolder) + std::wstring(sub.begin(), sub.end()));
+    installpath.settext(removebackslash(installfolder) + arraywide(chosenproduct().defaultfolder));
 }

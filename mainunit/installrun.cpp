@@ -54,8 +54,7 @@ bool Triform::destinationaccepted() {
     const std::wstring refusal = destinationrefusal(installpath.text());
     if (refusal.empty()) return true;
     const tsetupconfig& product = chosenproduct();
-    const std::u16string folder = arraytext(product.defaultfolder);
-    const std::wstring proposal = removebackslash(installfolder) + std::wstring(folder.begin(), folder.end());
+    const std::wstring proposal = removebackslash(installfolder) + arraywide(product.defaultfolder);
     messagedlg(handle(),
                refusal + L"\n\nPlease choose a folder of its own for " + fromansi(product.productname.str()) +
                    L", such as \"" + proposal + L"\".",

@@ -22,8 +22,7 @@ bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, s
     if (options.destination) {
         folder = removebackslash(*options.destination);
     } else {
-        const std::u16string sub = arraytext(product.defaultfolder);
-        folder = removebackslash(getprogramfilesfolder()) + std::wstring(sub.begin(), sub.end());
+        folder = removebackslash(getprogramfilesfolder()) + arraywide(product.defaultfolder);
     }
     const std::wstring refusal = installfolderrefusal(folder);
     if (refusal.empty()) return true;
