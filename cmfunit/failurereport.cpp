@@ -8,6 +8,7 @@
 #include "cmfunit/failureslots.h"
 #include "cmfunit/handles.h"
 #include "cmfunit/shell.h"
+#include "cmfunit/strings.h"
 
 namespace wren {
 
@@ -73,8 +74,7 @@ std::wstring failuretext(std::uint32_t code) {
 std::wstring failurereason(std::uint32_t code) {
     std::wstring text = failuretext(code);
     if (!text.empty()) return text;
-    const std::string digits = inttotext(code);
-    return L"error " + std::wstring(digits.begin(), digits.end());
+    return L"error " + fromansi(inttotext(code));
 }
 
 }  // namespace wren

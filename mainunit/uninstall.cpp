@@ -37,8 +37,7 @@ tinputs readinputs(const tsetupconfig& config, const std::wstring& installfolder
     inputs.exename = uptozero(config.exename.str());
     inputs.productname = uptozero(config.productname.str());
     inputs.installfolder = uptozero(installfolder);
-    const std::u16string group = arraytext(config.startmenufolder);
-    inputs.startmenufolder.assign(group.begin(), group.end());
+    inputs.startmenufolder = arraywide(config.startmenufolder);
     inputs.settingsfolder = uptozero(config.settingsfolder.str());
     return inputs;
 }
