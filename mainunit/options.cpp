@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "cmfunit/strings.h"
+
 namespace wren {
 namespace {
 
@@ -105,21 +107,23 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
     return true;
 }
 
+// ASCII only: the same characters in every code page, in half the bytes of a
+// wide text.
 std::wstring usagetext() {
-    return L"Installer:   setup.exe [/S] [/BUNDLE] [/LOG[=FILE]] [/D=FOLDER]\n"
-           L"Uninstaller: wrenui.exe -ui PROGRAM [/S] [/PURGE] [/LOG[=FILE]]\n"
-           L"\n"
-           L"/S\tSilent: no window and no question. The license counts as accepted, the main product "
-           L"is installed, the settings are kept at uninstall.\n"
-           L"/D=FOLDER\tInstall into FOLDER. It must be the last option; quotes are optional.\n"
-           L"/BUNDLE\tInstall the bundle product instead of the main product.\n"
-           L"/LOG\tWrite a log into the temporary folder; /LOG=FILE writes it to FILE.\n"
-           L"/PURGE\tUninstall: also delete the user's settings folder, without asking.\n"
-           L"/?\tShow this help.\n"
-           L"\n"
-           L"Exit codes: 0 success; 1602 cancelled by the user; 1603 the installation or uninstallation "
-           L"failed; 1618 another installation of this product is running; 1620 the setup file cannot be "
-           L"read or is damaged; 1639 a bad command line.";
+    return fromansi("Installer:   setup.exe [/S] [/BUNDLE] [/LOG[=FILE]] [/D=FOLDER]\n"
+                   "Uninstaller: wrenui.exe -ui PROGRAM [/S] [/PURGE] [/LOG[=FILE]]\n"
+                   "\n"
+                   "/S\tSilent: no window and no question. The license counts as accepted, the main product "
+                   "is installed, the settings are kept at uninstall.\n"
+                   "/D=FOLDER\tInstall into FOLDER. It must be the last option; quotes are optional.\n"
+                   "/BUNDLE\tInstall the bundle product instead of the main product.\n"
+                   "/LOG\tWrite a log into the temporary folder; /LOG=FILE writes it to FILE.\n"
+                   "/PURGE\tUninstall: also delete the user's settings folder, without asking.\n"
+                   "/?\tShow this help.\n"
+                   "\n"
+                   "Exit codes: 0 success; 1602 cancelled by the user; 1603 the installation or uninstallation "
+                   "failed; 1618 another installation of this product is running; 1620 the setup file cannot be "
+                   "read or is damaged; 1639 a bad command line.");
 }
 
 }  // namespace wren
