@@ -34,30 +34,27 @@ bool finishinterruptedinstallation(const std::string& exename, const std::string
     std::wstring writer;
     const trecovery result = recoverjournal(journalpath(exename), writer);
     if (result == trecovery::none) return true;
-    const std::wstring product = fromansi(productname);
-    std::wstring text;
+    // ASCII texts: 8-bit literals, widened once (half the bytes of wide ones).
+    const char* outcome = "";
     switch (result) {
     case trecovery::none:
         return true;
     case trecovery::undone:
-        text = L"An interrupted installation of " + product +
-               L" was undone: the files and services it had changed are as they were before it started.";
+        outcome = " was undone: the files and services it had changed are as they were before it started.";
         break;
     case trecovery::finished:
-        text = L"An interrupted installation of " + product +
-               L" had written all its files but may not be registered completely. Run its setup again to "
-               L"complete it.";
+        outcome = " had written all its files but may not be registered completely. Run its setup again to "
+                  "complete it.";
         break;
     case trecovery::failed:
-        text = L"An interrupted installation of " + product +
-               L" could not be undone completely: a file may be in use. Close the programs that use the "
-               L"product's files and try again.";
+        outcome = " could not be undone completely: a file may be in use. Close the programs that use the "
+                  "product's files and try again.";
         break;
     case trecovery::unknownformat:
-        text = L"An interrupted installation of " + product +
-               L" was made by a newer setup. Run that setup again to undo it.";
+        outcome = " was made by a newer setup. Run that setup again to undo it.";
         break;
     }
+    const std::wstring text = L"An interrupted installation of " + fromansi(productname) + fromansi(outcome);
     const bool goon = result == trecovery::undone || result == trecovery::finished;
     if (goon)
         logevent(text);
