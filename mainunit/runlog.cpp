@@ -41,15 +41,15 @@ std::wstring windowsversion() {
     return version;
 }
 
-const wchar_t* meaning(int code) {
+const char* meaning(int code) {
     switch (code) {
-        case exitcode::success: return L"success";
-        case exitcode::cancelled: return L"cancelled by the user";
-        case exitcode::failed: return L"failed";
-        case exitcode::alreadyrunning: return L"another installation of this product is running";
-        case exitcode::damagedsetup: return L"the setup file cannot be read or is damaged";
-        case exitcode::badcommandline: return L"bad command line";
-        default: return L"";
+        case exitcode::success: return "success";
+        case exitcode::cancelled: return "cancelled by the user";
+        case exitcode::failed: return "failed";
+        case exitcode::alreadyrunning: return "another installation of this product is running";
+        case exitcode::damagedsetup: return "the setup file cannot be read or is damaged";
+        case exitcode::badcommandline: return "bad command line";
+        default: return "";
     }
 }
 
@@ -78,7 +78,7 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
 
 void endrunlog(int code) {
     if (!logging()) return;
-    logevent(L"Result: exit code " + number(code) + L" (" + meaning(code) + L")");
+    logansi("Result: exit code " + inttotext(code) + " (" + meaning(code) + ")");
     closelog();
 }
 
