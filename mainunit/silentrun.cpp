@@ -48,6 +48,9 @@ private:
     bool purge_;
 };
 
+// The log's ASCII texts are 8-bit literals (half the bytes of wide ones).
+const char* const anotherrunning = "Another installation of this product is running";
+
 int finish(int code) {
     endrunlog(code);
     return code;
@@ -72,7 +75,7 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
         return finish(exitcode::damagedsetup);
     }
     if (!takeproductlocks(lock, form.record, bundle)) {
-        logevent(L"Another installation of this product is running");
+        logansi(anotherrunning);
         return finish(exitcode::alreadyrunning);
     }
     if (!finishinterruptedinstallation(form.record.exename.str(), form.record.productname.str(), true))
@@ -82,16 +85,16 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
     // is left: from here on the record describes the product installed.
     if (options.bundle) {
         if (form.record.hasbundle == 0) {
-            logevent(L"/BUNDLE: this setup file holds no bundle product");
+            logansi("/BUNDLE: this setup file holds no bundle product");
             return finish(exitcode::badcommandline);
         }
         form.record = bundle;
-        logevent(L"Bundle product chosen: " + fromansi(bundle.productname.str()) + L" " +
+        logevent(fromansi("Bundle product chosen: " + bundle.productname.str()) + L" " +
                  fromansi(bundle.version.str()));
     } else {
         form.record.hasbundle = 0;
     }
-    if (form.record.haslicense != 0) logevent(L"License: accepted by the silent run");
+    if (form.record.haslicense != 0) logansi("License: accepted by the silent run");
 
     std::wstring destination;
     if (!chooseinstallfolder(options, form.record, destination)) return finish(exitcode::badcommandline);
@@ -126,18 +129,18 @@ int runsilentuninstall(const toptions& options, tproductlock& lock) {
     const bool found = locked && readinstalledproduct(program, form.record, installfolder);
     startrunlog(options, true, form.record.productname.str(), std::string());
     if (!locked) {
-        logevent(L"Another installation of this product is running");
+        logansi(anotherrunning);
         return finish(exitcode::alreadyrunning);
     }
     if (!finishinterruptedinstallation(toansi(program), form.record.productname.str(), true))
         return finish(exitcode::failed);
     if (!found) {
-        logevent(L"Could not find uninstall information for this program.");
+        logansi("Could not find uninstall information for this program.");
         return finish(exitcode::failed);
     }
     logevent(L"Install folder: " + installfolder);
     if (!uninstallproduct(form, form.record, installfolder)) {
-        logevent(L"The uninstallation stopped: the install folder was not deleted");
+        logansi("The uninstallation stopped: the install folder was not deleted");
         return finish(exitcode::failed);
     }
     return finish(exitcode::success);
