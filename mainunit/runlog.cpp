@@ -60,8 +60,10 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
     if (!options.log || logging()) return;
     const std::wstring path = options.logfile.empty() ? defaultlogpath(uninstallmode, productname) : options.logfile;
     if (path.empty() || !openlog(path)) return;
-    logevent(std::wstring(L"Wrenlow " WREN_PROGRAM_VERSION) + (uninstallmode ? L" uninstaller" : L" installer") +
-             (options.silent ? L", silent" : L""));
+    std::wstring line = L"Wrenlow " WREN_PROGRAM_VERSION;
+    line += uninstallmode ? L" uninstaller" : L" installer";
+    if (options.silent) line += L", silent";
+    logevent(line);
     logevent(L"Command line: " + std::wstring(GetCommandLineW()));
     logevent(L"Windows version: " + windowsversion());
     const std::wstring self = getparam(0);
@@ -70,10 +72,18 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
     } else {
         tfilehandle file;
         const std::int64_t size = openread(file, self) ? filesize(file) : -1;
-        logevent(L"Setup file: " + self + (size >= 0 ? L" (" + number(size) + L" bytes)" : L" (cannot be read)"));
+        line = L"Setup file: " + self;
+        if (size >= 0)
+            line += L" (" + number(size) + L" bytes)";
+        else
+            line += L" (cannot be read)";
+        logevent(line);
     }
-    if (!productname.empty())
-        logevent(L"Product: " + fromansi(productname) + (version.empty() ? L"" : L" " + fromansi(version)));
+    if (!productname.empty()) {
+        line = L"Product: " + fromansi(productname);
+        if (!version.empty()) line += L" " + fromansi(version);
+        logevent(line);
+    }
 }
 
 void endrunlog(int code) {
