@@ -242,25 +242,33 @@ tfoldercheck checkfolder(const std::wstring& folder, const tprotectedfolders& pr
 }
 
 std::wstring refusalreason(const tfoldercheck& check) {
-    const std::wstring named = L"\"" + check.folder + L"\"";
+    if (check.verdict == tfolderverdict::own || check.verdict == tfolderverdict::absent) return {};
+    if (check.verdict == tfolderverdict::notfull && check.folder.empty()) return L"no folder is given";
+    // "C:\x" is ..., or the drive or network share of "C:\x" cannot be reached.
+    std::wstring text = check.verdict == tfolderverdict::unreachable ? L"the drive or network share of \"" : L"\"";
+    text += check.folder;
+    text += L"\"";
     switch (check.verdict) {
+        case tfolderverdict::notfull:
+            text += L" is not a complete folder path";
+            break;
+        case tfolderverdict::root:
+            text += L" is the root of a drive or network share";
+            break;
+        case tfolderverdict::shared:
+            text += L" is, holds or lies in a folder that Windows or other programs use";
+            break;
+        case tfolderverdict::uncheckable:
+            text += L" cannot be opened to check which folder it is (" + failurereason(check.error) + L")";
+            break;
+        case tfolderverdict::unreachable:
+            text += L" cannot be reached (" + failurereason(check.error) + L")";
+            break;
         case tfolderverdict::own:
         case tfolderverdict::absent:
-            return {};
-        case tfolderverdict::notfull:
-            if (check.folder.empty()) return L"no folder is given";
-            return named + L" is not a complete folder path";
-        case tfolderverdict::root:
-            return named + L" is the root of a drive or network share";
-        case tfolderverdict::shared:
-            return named + L" is, holds or lies in a folder that Windows or other programs use";
-        case tfolderverdict::uncheckable:
-            return named + L" cannot be opened to check which folder it is (" + failurereason(check.error) + L")";
-        case tfolderverdict::unreachable:
-            return L"the drive or network share of " + named + L" cannot be reached (" + failurereason(check.error) +
-                   L")";
+            break;  // no refusal: returned above
     }
-    return {};
+    return text;
 }
 
 std::wstring destinationrefusal(const std::wstring& folder) {
