@@ -278,6 +278,11 @@ TEST(GuiUnattended, ASecondCopyWhileTheFirstRunsEndsWith1618) {
     twizard first;
     ASSERT_TRUE(first.start(setup, L""));
     ASSERT_TRUE(first.waitform());
+    // The lock is a named mutex that every version of the installer shares:
+    // its name stays as it is, the program's name in capitals.
+    HANDLE lock = OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\Wrenlow install TWICESAMPLE.EXE");
+    EXPECT_NE(lock, nullptr) << "no mutex of that name: " << GetLastError();
+    if (lock) CloseHandle(lock);
 
     trun silent = runcommand(inquotes(setup) + L" /S");
     EXPECT_EQ(silent.code, 1618u);
