@@ -135,7 +135,7 @@ int runsilentuninstall(const toptions& options, tproductlock& lock) {
     if (!finishinterruptedinstallation(toansi(program), form.record.productname.str(), true))
         return finish(exitcode::failed);
     if (!found) {
-        logansi("Could not find uninstall information for this program.");
+        logansi(nouninstallinformation);
         return finish(exitcode::failed);
     }
     logevent(L"Install folder: " + installfolder);

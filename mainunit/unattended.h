@@ -32,6 +32,10 @@ bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, s
 // or was written by a newer setup file.
 bool finishinterruptedinstallation(const std::string& exename, const std::string& productname, bool silent);
 
+// What the log says when the uninstaller finds no record of its program (one
+// text in every object that uses it).
+inline constexpr char nouninstallinformation[] = "Could not find uninstall information for this program.";
+
 // The message of a second run started while one of the same product runs.
 std::wstring alreadyrunningtext(const std::string& productname);
 
