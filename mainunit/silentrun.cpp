@@ -102,10 +102,7 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
 
     const auto ownedengine = std::make_unique<tinstallengine>(form);
     tinstallengine& engine = *ownedengine;
-    engine.licenseoffset = static_cast<std::int64_t>(form.record.licenseoffset);
-    engine.productname = form.record.productname.str();
-    engine.exename = form.record.exename.str();
-    if (!engine.openarchive()) {
+    if (!openproductarchive(engine, form.record)) {
         logfailure(L"The archive of the setup file cannot be read");
         return finish(exitcode::damagedsetup);
     }
