@@ -49,8 +49,8 @@ int applyoptions(const toptions& options, tproductlock& lock) {
         form.installbundleradio.setchecked(true);
     }
     if (options.destination) {
-        const std::wstring refusal = installfolderrefusal(removebackslash(*options.destination));
-        if (!refusal.empty()) return refuse(options, L"/D=: " + refusal, exitcode::badcommandline);
+        std::wstring refusal = installfolderrefusal(removebackslash(*options.destination));
+        if (!refusal.empty()) return refuse(options, refusal.insert(0, L"/D=: "), exitcode::badcommandline);
     }
     return exitcode::success;
 }
