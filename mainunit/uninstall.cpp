@@ -174,7 +174,7 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     const std::wstring product = fromansi(inputs.productname);
 
     form.showinstallingpage(L"Performing Uninstall",
-                            L"Uninstalling " + fromansi(readproductvalue(inputs, "displayname")) + L"...");
+                            fromansi("Uninstalling " + readproductvalue(inputs, "displayname")) + L"...");
     form.processmessages();
     // A cancel confirmed during the message pass stops it here, before
     // anything is touched; after it there is no cancel.
