@@ -80,8 +80,8 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
         logevent(line);
     }
     if (!productname.empty()) {
-        line = L"Product: " + fromansi(productname);
-        if (!version.empty()) line += L" " + fromansi(version);
+        line = fromansi("Product: " + productname);
+        if (!version.empty()) line += fromansi(" " + version);
         logevent(line);
     }
 }

@@ -55,7 +55,7 @@ bool finishinterruptedinstallation(const std::string& exename, const std::string
         outcome = " was made by a newer setup. Run that setup again to undo it.";
         break;
     }
-    const std::wstring text = L"An interrupted installation of " + fromansi(productname) + fromansi(outcome);
+    const std::wstring text = fromansi("An interrupted installation of " + productname) + fromansi(outcome);
     const bool goon = result == trecovery::undone || result == trecovery::finished;
     if (goon)
         logevent(text);
@@ -74,8 +74,8 @@ bool openproductarchive(tinstallengine& engine, const tsetupconfig& product) {
 }
 
 std::wstring alreadyrunningtext(const std::string& productname) {
-    return L"Another installation of " + fromansi(productname) +
-           L" is running. Wait until it has ended, then try again.";
+    return fromansi("Another installation of " + productname) +
+           fromansi(" is running. Wait until it has ended, then try again.");
 }
 
 }  // namespace wren
