@@ -83,13 +83,14 @@ void addenvironmentfolder(std::vector<std::wstring>& list, const wchar_t* name) 
 void addprofiles(std::vector<std::wstring>& list, const std::wstring& profiles) {
     if (profiles.empty()) return;
     addfolder(list, profiles);
+    const std::wstring parent = addbackslash(profiles);
     WIN32_FIND_DATAW found;
-    townedsearch search(FindFirstFileW((addbackslash(profiles) + L"*").c_str(), &found));
+    townedsearch search(FindFirstFileW((parent + L"*").c_str(), &found));
     if (!search) return;
     do {
-        const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..")
-            addfolder(list, addbackslash(profiles) + name);
+        const wchar_t* name = found.cFileName;
+        const bool dots = name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));  // "." or ".."
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !dots) addfolder(list, parent + name);
     } while (FindNextFileW(search.get(), &found));
 }
 
