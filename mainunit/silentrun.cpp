@@ -68,8 +68,8 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
     std::string licensetext;
     std::wstring message;
     const bool loaded = loadsetupdata(getparam(0), form.record, bundle, licensetext, message);
-    startrunlog(options, false, loaded ? form.record.productname.str() : std::string(),
-                loaded ? form.record.version.str() : std::string());
+    // A record that was not loaded is still all zeros: no product, no version.
+    startrunlog(options, false, form.record.productname.str(), form.record.version.str());
     if (!loaded) {
         logevent(L"The setup data cannot be read: " + message);
         return finish(exitcode::damagedsetup);
