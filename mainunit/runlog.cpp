@@ -16,8 +16,6 @@
 namespace wren {
 namespace {
 
-std::wstring number(std::int64_t value) { return fromansi(inttotext(value)); }
-
 std::wstring defaultlogpath(bool uninstallmode, const std::string& productname) {
     wchar_t folder[MAX_PATH + 1] = {};
     if (GetTempPathW(MAX_PATH, folder) == 0) return {};
@@ -74,7 +72,7 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
         const std::int64_t size = openread(file, self) ? filesize(file) : -1;
         line = L"Setup file: " + self;
         if (size >= 0)
-            line += L" (" + number(size) + L" bytes)";
+            line += fromansi(" (" + inttotext(size) + " bytes)");
         else
             line += L" (cannot be read)";
         logevent(line);
