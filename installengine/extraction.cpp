@@ -2,8 +2,6 @@
 // engine's chunk reader, deciphered and decoded when the archive says so,
 // and written to the target file.
 
-#include <cstring>
-
 #include "cmfunit/files.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
@@ -81,7 +79,6 @@ bool tinstallengine::extractentry(std::size_t index) {
     }
 
     const std::int64_t size = filesize(archivefile) - archiveoffset;
-    std::uint32_t gathered = 0;  // bytes in the output block, not yet written
     for (;;) {
         if (testseams.chunkstarting) testseams.chunkstarting();
         pausepoint();
@@ -100,19 +97,19 @@ bool tinstallengine::extractentry(std::size_t index) {
             return false;
         }
         if (header.encrypted == 1) decryptchunk(*cipher, e.iv, payload, count);
-        // Behind what the output block holds so far.
-        std::uint8_t* bytes = buffer2 + gathered;
+        const std::uint8_t* bytes = payload;
         if (chunkheader.compressed == 1) {
             std::uint32_t length = chunkheader.bitlength;
-            decodechunk(smufflz.get(), payload, bytes, length);
+            decodechunk(smufflz.get(), payload, buffer2, length);
+            bytes = buffer2;
             count = length;
-        } else {
-            std::memcpy(bytes, payload, count);
         }
         checksum.update(bytes, count);
-        gathered += count;
+        if (!filewrite(output, bytes, count)) {
+            message = writefailed;
+            return false;
+        }
         outputwritten += count;
-        if (gathered >= outputblock && !writegathered(output, gathered)) return false;
         if (chunkheader.last == 1) break;
 
         // 90 * done / size, rounded down. In floating point, because a 64-bit
@@ -125,7 +122,6 @@ bool tinstallengine::extractentry(std::size_t index) {
         }
     }
 
-    if (!writegathered(output, gathered)) return false;
     fileclose(output);  // before its attributes may make it read-only
     // Bytes that differ from those packed are not left behind as the
     // product's file.
@@ -136,15 +132,6 @@ bool tinstallengine::extractentry(std::size_t index) {
     }
     setattributes(path, e.attributes);
     message = L"Extracted";
-    return true;
-}
-
-bool tinstallengine::writegathered(tfilehandle& output, std::uint32_t& gathered) {
-    if (gathered > 0 && !filewrite(output, buffer2, gathered)) {
-        message = writefailed;
-        return false;
-    }
-    gathered = 0;
     return true;
 }
 

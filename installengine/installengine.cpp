@@ -41,7 +41,7 @@ bool tinstallengine::openarchive() {
     directoryread = true;
     if (header.compression == 1) smufflz = std::make_unique<tsmufflz>();
     bufferstore1_ = std::make_unique<std::uint8_t[]>(chunkbuffersize);
-    bufferstore2_ = std::make_unique<std::uint8_t[]>(outputblock + chunkbuffersize);
+    bufferstore2_ = std::make_unique<std::uint8_t[]>(chunkbuffersize);
     buffer1 = bufferstore1_.get();
     buffer2 = bufferstore2_.get();
     return true;

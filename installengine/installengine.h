@@ -115,9 +115,6 @@ private:
     bool commit();
     // Ends extractentry on a stop request: the unfinished file goes.
     bool abandonfile(tfilehandle& output, const std::wstring& path);
-    // Writes what the output block holds to the file and empties it; false
-    // (with the message) when the write fails.
-    bool writegathered(tfilehandle& output, std::uint32_t& gathered);
     // The file entries[index] is written to, or its stored name before the
     // path is known: for messages.
     std::wstring entryfile(std::size_t index) const;
@@ -164,11 +161,7 @@ private:
     const tcipherstate* cipher = nullptr;
     tchunkreader reader;              // the chunks, many per read
     std::uint8_t* buffer1 = nullptr;  // the uninstaller copy's blocks
-    // A file's chunks, decoded or copied, gather here and go to the file in
-    // writes of at least outputblock bytes (its last one smaller): one
-    // WriteFile per four chunks rather than one per chunk.
-    static constexpr std::uint32_t outputblock = 256 * 1024;
-    std::uint8_t* buffer2 = nullptr;  // the output block: outputblock + a chunk
+    std::uint8_t* buffer2 = nullptr;  // decoder output
     std::unique_ptr<std::uint8_t[]> bufferstore1_;
     std::unique_ptr<std::uint8_t[]> bufferstore2_;
     bool overwrite = false;

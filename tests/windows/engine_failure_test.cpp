@@ -237,18 +237,18 @@ TEST(Engine, AConfirmedStopEndsBetweenEntriesWithoutResult) {
     const std::wstring dest = freshfolder(L"stop");
     wren::tsetupconfig stored;
     ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
-    // The stop comes inside the second, multi-chunk file, at the first of
-    // its chunks at which part of it is on disk (the engine writes a file
-    // in blocks of several chunks).
+    // The stop comes inside the second, multi-chunk file, once part of it
+    // is written.
     const std::wstring two = dest + L"\\two.bin";
+    int chunks = 0;
     bool partwritten = false;
     tinstalljob job{dest + L"-setup.exe", stored, dest,
                     [&](const wren::tinstallengine& e) {
-                        if (e.fileinprogress() != two) return false;
+                        if (e.fileinprogress() != two || ++chunks < 2) return false;
                         WIN32_FILE_ATTRIBUTE_DATA data;
                         partwritten = GetFileAttributesExW(two.c_str(), GetFileExInfoStandard, &data) &&
                                       data.nFileSizeLow > 0 && data.nFileSizeLow < product.data[1].size();
-                        return partwritten;
+                        return true;
                     },
                     {}};
     toutcome r = runinstall(job);
