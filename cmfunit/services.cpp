@@ -81,14 +81,18 @@ bool servicestop(const std::string& name) {
                   L"stopped", name);
 }
 
-bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
-                   const std::wstring& password) {
+tserviceconfig autostartservice(const std::wstring& program, const std::string& account) {
     tserviceconfig config;
     config.program = program;
     config.account = fromansi(account);
     config.servicetype = SERVICE_WIN32_OWN_PROCESS;
     config.starttype = SERVICE_AUTO_START;
-    return createservice(name, config, password.c_str());
+    return config;
+}
+
+bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
+                   const std::wstring& password) {
+    return createservice(name, autostartservice(program, account), password.c_str());
 }
 
 bool servicedelete(const std::string& name) {

@@ -144,6 +144,18 @@ bool createserviceaccount(const std::string& user, const std::string& password) 
     return false;
 }
 
+bool createaccountservice(const std::string& name, const tserviceconfig& config, const std::string& password) {
+    if (password.empty()) {
+        logfailure(L"No password could be made for the service account; service not created: " + fromansi(name));
+        return false;
+    }
+    createserviceaccount(serviceaccountname, password);
+    std::wstring secret = fromansi(password);
+    const bool created = servicecreateas(name, config, secret);
+    wipewide(secret);
+    return created;
+}
+
 bool grantlogonrights(const std::string& user) {
     const toptionalfunctions& f = optionalfunctions;
     if (!f.LsaOpenPolicy || !f.LsaAddAccountRights) return false;

@@ -51,15 +51,8 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
             }
             // Without a random source there is no password to give the
             // account, and no service may run under a guessable one.
-            if (!password.empty()) {
-                createserviceaccount(serviceaccountname, password);
-                std::wstring secret = fromansi(password);
-                created = servicecreate(name, program, std::string(".\\") + serviceaccountname, secret);
-                if (!secret.empty()) SecureZeroMemory(&secret[0], secret.size() * sizeof(wchar_t));
-            } else {
-                logfailure(L"No password could be made for the service account; service not created: " +
-                           fromansi(name));
-            }
+            created = createaccountservice(
+                name, autostartservice(program, std::string(".\\") + serviceaccountname), password);
         } else {
             created = servicecreate(name, program, "LocalSystem", L"");
         }
