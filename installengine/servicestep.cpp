@@ -58,8 +58,12 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
         }
         if (created) servicestart(name);
 
-        registry.writestring(apppathskey, ("service" + inttotext(slot)).c_str(), c.services[slot].str());
-        registry.writestring(apppathskey, ("servicenames" + inttotext(slot)).c_str(), name);
+        // "service0" to "service4" and "servicenames0" to "servicenames4".
+        char programvalue[] = "service0";
+        char namevalue[] = "servicenames0";
+        programvalue[7] = namevalue[12] = static_cast<char>('0' + slot);
+        registry.writestring(apppathskey, programvalue, c.services[slot].str());
+        registry.writestring(apppathskey, namevalue, name);
     }
     wipetext(password);
 }
