@@ -65,11 +65,12 @@ void logfailure(const std::wstring& text) {
     logevent(failure.empty() ? text : text + L": " + failure);
 }
 
-const wchar_t* rootname(HKEY root) {
-    if (root == HKEY_LOCAL_MACHINE) return L"HKEY_LOCAL_MACHINE";
-    if (root == HKEY_CURRENT_USER) return L"HKEY_CURRENT_USER";
-    if (root == HKEY_CLASSES_ROOT) return L"HKEY_CLASSES_ROOT";
-    return L"HKEY";
+std::wstring keyname(HKEY root, const std::string& key) {
+    const wchar_t* name = L"HKEY";
+    if (root == HKEY_LOCAL_MACHINE) name = L"HKEY_LOCAL_MACHINE";
+    if (root == HKEY_CURRENT_USER) name = L"HKEY_CURRENT_USER";
+    if (root == HKEY_CLASSES_ROOT) name = L"HKEY_CLASSES_ROOT";
+    return name + (L"\\" + fromansi(key));
 }
 
 }  // namespace wren
