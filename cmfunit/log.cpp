@@ -53,8 +53,8 @@ void logansi(const std::string& text) {
 std::wstring failuredescription() {
     const tfailure failure = lastfailure();
     if (failure.code == 0 && failure.call == tcall::none) return {};
-    std::wstring text = fromansi(callname(failure.call)) + L" failed with error " +
-                        fromansi(inttotext(failure.code));
+    // The call's name and the number are ASCII: one conversion for both.
+    std::wstring text = fromansi(callname(failure.call) + (" failed with error " + inttotext(failure.code)));
     const std::wstring system = failuretext(failure.code);
     return system.empty() ? text : text + L": " + system;
 }
