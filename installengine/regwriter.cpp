@@ -23,7 +23,7 @@ bool tregwriter::writevalue(const std::string& key, const char* name, DWORD type
     }
     if (logging()) {
         const std::wstring value = keyname(root_, key) + L"\\" +
-                                   (*name ? fromansi(name) : std::wstring(L"(default)"));
+                                   fromansi(*name ? name : "(default)");
         if (written)
             logevent(L"Registry value written: " + value + L" = " + fromansi(shown));
         else
