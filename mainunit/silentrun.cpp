@@ -97,7 +97,7 @@ int installsilently(const toptions& options, tproductlock& lock) {
     const auto ownedengine = std::make_unique<tinstallengine>(form);
     tinstallengine& engine = *ownedengine;
     if (!openproductarchive(engine, form.record)) {
-        logfailure(L"The archive of the setup file cannot be read");
+        logfailure(fromansi("The archive of the setup file cannot be read"));
         return exitcode::damagedsetup;
     }
     engine.destfolder = destination;
