@@ -248,27 +248,31 @@ std::wstring refusalreason(const tfoldercheck& check) {
     // "C:\x" is ..., or the drive or network share of "C:\x" cannot be reached.
     std::wstring text = check.verdict == tfolderverdict::unreachable ? L"the drive or network share of \"" : L"\"";
     text += check.folder;
-    text += L"\"";
+    // The rest is ASCII: 8-bit literals, widened once.
+    const char* rest = "";
     switch (check.verdict) {
         case tfolderverdict::notfull:
-            text += L" is not a complete folder path";
+            rest = "\" is not a complete folder path";
             break;
         case tfolderverdict::root:
-            text += L" is the root of a drive or network share";
+            rest = "\" is the root of a drive or network share";
             break;
         case tfolderverdict::shared:
-            text += L" is, holds or lies in a folder that Windows or other programs use";
+            rest = "\" is, holds or lies in a folder that Windows or other programs use";
             break;
         case tfolderverdict::uncheckable:
-            text += L" cannot be opened to check which folder it is (" + failurereason(check.error) + L")";
+            rest = "\" cannot be opened to check which folder it is (";
             break;
         case tfolderverdict::unreachable:
-            text += L" cannot be reached (" + failurereason(check.error) + L")";
+            rest = "\" cannot be reached (";
             break;
         case tfolderverdict::own:
         case tfolderverdict::absent:
             break;  // no refusal: returned above
     }
+    text += fromansi(rest);
+    if (check.verdict == tfolderverdict::uncheckable || check.verdict == tfolderverdict::unreachable)
+        text += failurereason(check.error) + L")";
     return text;
 }
 
