@@ -32,7 +32,6 @@ tclickhandler clickhandler(T* owner) {
 class tcontrol {
 public:
     tcontrol() = default;
-    virtual ~tcontrol() = default;
     tcontrol(const tcontrol&) = delete;
     tcontrol& operator=(const tcontrol&) = delete;
 
@@ -58,6 +57,9 @@ public:
     virtual void command(WORD code);
 
 protected:
+    // Controls are members of their forms, never deleted through this
+    // class: nothing to do when one goes, and no virtual destructor.
+    ~tcontrol() = default;
     virtual void boundschanged() {}
     void createwindow(tform& form, HWND parent, const wchar_t* windowclass, const wchar_t* caption,
                       DWORD style, DWORD exstyle, HFONT font);
