@@ -3,6 +3,7 @@
 #include "mainunit/riform.h"
 #include "mainunit/controlids.h"
 #include "mainunit/resources.h"
+#include "winkit/windowclass.h"
 
 using namespace wren;
 
@@ -43,8 +44,7 @@ void Triform::createcontrols() {
     WREN_WIZARD_CONTROLS(WREN_SET_ID)
 #undef WREN_SET_ID
     createwindow(L"Wrenlow", formwidth, formheight);
-    HINSTANCE module = GetModuleHandleW(nullptr);
-    sidepicture.load(module, WREN_SIDEPICTURE);
+    sidepicture.load(programinstance(), WREN_SIDEPICTURE);
     linkfont.create(formfontface, FW_NORMAL, true);
     tahomafont.create(L"Tahoma");
 

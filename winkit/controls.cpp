@@ -4,6 +4,7 @@
 
 #include "cmfunit/handles.h"
 #include "winkit/forms.h"
+#include "winkit/windowclass.h"
 
 namespace wren {
 namespace {
@@ -12,8 +13,6 @@ namespace {
 // IDCANCEL, so Enter and Escape reach no control by themselves.
 int nextcontrolid = 1000;
 
-HINSTANCE instance() { return GetModuleHandleW(nullptr); }
-
 }  // namespace
 
 void tcontrol::createwindow(tform& form, HWND parent, const wchar_t* windowclass, const wchar_t* caption,
@@ -21,7 +20,7 @@ void tcontrol::createwindow(tform& form, HWND parent, const wchar_t* windowclass
     if (id == 0) id = nextcontrolid++;
     parentform = &form;
     handle = CreateWindowExW(exstyle, windowclass, caption, style | WS_CHILD | WS_CLIPSIBLINGS, left, top,
-                             width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance(),
+                             width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), programinstance(),
                              &form);
     if (!handle) return;
     // Containers keep their form in GWLP_USERDATA (set in WM_NCCREATE); every

@@ -13,8 +13,6 @@ constexpr const wchar_t* pageclassname = L"WrenlowPage";
 constexpr const wchar_t* imageclassname = L"WrenlowImage";
 constexpr const wchar_t* frameproperty = L"wren.frame";
 
-HINSTANCE instance() { return GetModuleHandleW(nullptr); }
-
 LRESULT CALLBACK imageproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_ERASEBKGND) return 1;
     if (message == WM_PAINT) {
@@ -106,7 +104,7 @@ void tform::createwindow(const wchar_t* text, int width, int height, const wchar
     // The main window carries the program's icon; a dialog shows none.
     const wchar_t* windowclass = dialog ? dialogclass : formclassname;
     registerwindowclass(windowclass, windowproc, COLOR_BTNFACE,
-                        dialog ? nullptr : LoadIconW(instance(), MAKEINTRESOURCEW(1)));
+                        dialog ? nullptr : LoadIconW(programinstance(), MAKEINTRESOURCEW(1)));
 
     font.create(formfontface);
     boldfont.create(formfontface, FW_BOLD);
@@ -136,7 +134,7 @@ void tform::createwindow(const wchar_t* text, int width, int height, const wchar
         y = work.top + (work.bottom - work.top - outerheight) / 2;
     }
     window = CreateWindowExW(exstyle, windowclass, text, style, x, y, outerwidth, outerheight, nullptr, nullptr,
-                             instance(), this);
+                             programinstance(), this);
     if (!window || !dialog) return;
     // Only Move and Close stay on the system menu of a fixed-size dialog.
     if (HMENU system = GetSystemMenu(window, FALSE)) {
