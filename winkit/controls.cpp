@@ -131,20 +131,15 @@ void tcheckbox::create(tform& form, HWND parent, const wchar_t* caption) {
     createwindow(form, parent, L"BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, form.font);
 }
 
-bool tcheckbox::checked() const { return handle && SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-void tcheckbox::setchecked(bool value) {
-    if (handle) SendMessageW(handle, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
-}
 
 void tradiobutton::create(tform& form, HWND parent, const wchar_t* caption, bool firstofgroup) {
     DWORD style = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE | (firstofgroup ? WS_GROUP : 0);
     createwindow(form, parent, L"BUTTON", caption, style, 0, form.font);
 }
 
-bool tradiobutton::checked() const { return handle && SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool tcheckable::checked() const { return handle && SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-void tradiobutton::setchecked(bool value) {
+void tcheckable::setchecked(bool value) {
     if (handle) SendMessageW(handle, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
@@ -266,7 +261,7 @@ void tpagecontrol::create(tform& form, HWND parent) {
     createwindow(form, parent, tform::containerclass(), L"", WS_CLIPCHILDREN | WS_VISIBLE, WS_EX_CONTROLPARENT,
                  nullptr);
     // The container draws a raised frame around the pages.
-    if (handle) SetPropW(handle, L"wren.frame", reinterpret_cast<HANDLE>(1));
+    if (handle) SetPropW(handle, tform::frameproperty(), reinterpret_cast<HANDLE>(1));
 }
 
 void tpagecontrol::addpage(tpanel& page) {

@@ -103,19 +103,22 @@ public:
     void command(WORD code) override;
 };
 
-class tcheckbox : public tcontrol {
+// A button with a check state: check boxes and radio buttons.
+class tcheckable : public tcontrol {
 public:
-    void create(tform& form, HWND parent, const wchar_t* caption);
     bool checked() const;
     void setchecked(bool value);
 };
 
-class tradiobutton : public tcontrol {
+class tcheckbox : public tcheckable {
+public:
+    void create(tform& form, HWND parent, const wchar_t* caption);
+};
+
+class tradiobutton : public tcheckable {
 public:
     // firstofgroup starts a new group of radio buttons on the same parent.
     void create(tform& form, HWND parent, const wchar_t* caption, bool firstofgroup);
-    bool checked() const;
-    void setchecked(bool value);
 };
 
 class tedit : public tcontrol {

@@ -11,7 +11,7 @@ constexpr const wchar_t* formclassname = L"WrenlowForm";
 constexpr const wchar_t* containerclassname = L"WrenlowPanel";
 constexpr const wchar_t* pageclassname = L"WrenlowPage";
 constexpr const wchar_t* imageclassname = L"WrenlowImage";
-constexpr const wchar_t* frameproperty = L"wren.frame";
+constexpr const wchar_t* framepropertyname = L"wren.frame";
 
 LRESULT CALLBACK imageproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_ERASEBKGND) return 1;
@@ -84,6 +84,7 @@ std::wstring windowtext(HWND window) {
 const wchar_t* tform::containerclass() { return containerclassname; }
 const wchar_t* tform::pageclass() { return pageclassname; }
 const wchar_t* tform::imageclass() { return imageclassname; }
+const wchar_t* tform::frameproperty() { return framepropertyname; }
 
 tform::~tform() { destroy(); }
 
@@ -299,7 +300,7 @@ LRESULT CALLBACK tform::windowproc(HWND hwnd, UINT message, WPARAM wparam, LPARA
     auto form = reinterpret_cast<tform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        RemovePropW(hwnd, frameproperty);
+        RemovePropW(hwnd, framepropertyname);
         if (form && form->window == hwnd) form->window = nullptr;
         return DefWindowProcW(hwnd, message, wparam, lparam);
     }
@@ -352,7 +353,7 @@ LRESULT tform::handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             break;
         }
         case WM_PAINT:
-            if (GetPropW(hwnd, frameproperty)) {
+            if (GetPropW(hwnd, framepropertyname)) {
                 PAINTSTRUCT paint;
                 HDC dc = BeginPaint(hwnd, &paint);
                 RECT area;

@@ -70,6 +70,8 @@ public:
     static const wchar_t* containerclass();
     static const wchar_t* pageclass();
     static const wchar_t* imageclass();
+    // The window property that makes a container draw a raised frame.
+    static const wchar_t* frameproperty();
 
     // Runs the message loop until the quit message; its exit code.
     // Keyboard navigation (Tab, mnemonics) works in every form.
