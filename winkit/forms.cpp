@@ -259,11 +259,12 @@ int tform::loop(const tform* modal) {
     return 0;
 }
 
+// A form or container of this layer.
+bool tform::ours(HWND window) {
+    return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == windowproc;
+}
+
 void tform::dispatch(MSG& message) {
-    // A form or container of this layer.
-    auto ours = [](HWND window) {
-        return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == windowproc;
-    };
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     // The form whose window is root, if it is one of ours.
     tform* form = nullptr;
@@ -311,14 +312,11 @@ LRESULT CALLBACK tform::windowproc(HWND hwnd, UINT message, WPARAM wparam, LPARA
 LRESULT tform::handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_COMMAND:
-            if (lparam) {
-                // Controls of this layer carry themselves in GWLP_USERDATA;
-                // containers carry their form instead and send no commands.
-                HWND child = reinterpret_cast<HWND>(lparam);
-                wchar_t name[16] = {};
-                GetClassNameW(child, name, 16);
-                auto control = reinterpret_cast<tcontrol*>(GetWindowLongPtrW(child, GWLP_USERDATA));
-                if (control && lstrcmpiW(name, containerclassname) != 0 && lstrcmpiW(name, pageclassname) != 0)
+            // Controls of this layer carry themselves in GWLP_USERDATA;
+            // containers (served by this procedure) carry their form instead
+            // and send no commands.
+            if (HWND child = reinterpret_cast<HWND>(lparam); child && !ours(child)) {
+                if (auto control = reinterpret_cast<tcontrol*>(GetWindowLongPtrW(child, GWLP_USERDATA)))
                     control->command(HIWORD(wparam));
             }
             return 0;

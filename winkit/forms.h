@@ -95,6 +95,7 @@ protected:
 
 private:
     static LRESULT CALLBACK windowproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    static bool ours(HWND window);
     LRESULT handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     // Passes one message on: keys of a form through its keyboard handling
     // (Tab, mnemonics, Enter, Escape), everything else to its window. A
