@@ -63,9 +63,8 @@ void Tdir::FormResize() {
     const int directorytop = 6;
     const int directoryheight = Panel1.height - ok.height - 18;
     MoveWindow(directory, 6, directorytop, Panel1.width - 12, directoryheight, TRUE);
-    cancel.setbounds(Panel1.width - cancel.width - 6, directorytop + directoryheight + 6, cancel.width,
-                     cancel.height);
-    ok.setbounds(cancel.left - ok.width - 6, cancel.top, ok.width, ok.height);
+    cancel.moveto(Panel1.width - cancel.width - 6, directorytop + directoryheight + 6);
+    ok.moveto(cancel.left - ok.width - 6, cancel.top);
 }
 
 void Tdir::okClick() {

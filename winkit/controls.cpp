@@ -39,6 +39,8 @@ void tcontrol::setbounds(int newleft, int newtop, int newwidth, int newheight) {
     boundschanged();
 }
 
+void tcontrol::moveto(int newleft, int newtop) { setbounds(newleft, newtop, width, height); }
+
 std::wstring tcontrol::text() const { return handle ? windowtext(handle) : std::wstring(); }
 
 void tcontrol::settext(const std::wstring& value) {
@@ -78,6 +80,16 @@ void tlabel::create(tform& form, HWND parent, const wchar_t* caption) {
     if (!font) font = form.font;
     createwindow(form, parent, L"STATIC", caption, style, 0, font);
     adjustsize();
+}
+
+void tlabel::create(tform& form, HWND parent, const wchar_t* caption, int newleft, int newtop, int newwidth,
+                    int newheight) {
+    left = newleft;
+    top = newtop;
+    width = newwidth;
+    height = newheight;
+    if (height > 0) autosize = false;
+    create(form, parent, caption);
 }
 
 void tlabel::settext(const std::wstring& value) {

@@ -41,6 +41,8 @@ public:
     tclickhandler onclick;
 
     void setbounds(int newleft, int newtop, int newwidth, int newheight);
+    // Moves the control and keeps its size.
+    void moveto(int newleft, int newtop);
     void setleft(int value) { setbounds(value, top, width, height); }
     void settop(int value) { setbounds(left, value, width, height); }
     void setwidth(int value) { setbounds(left, top, value, height); }
@@ -80,6 +82,10 @@ public:
     HFONT font = nullptr;
 
     void create(tform& form, HWND parent, const wchar_t* caption);
+    // Creates it at left, top. With a height it keeps the size given;
+    // without one it sizes itself to its text (at width when it wraps).
+    void create(tform& form, HWND parent, const wchar_t* caption, int newleft, int newtop, int newwidth = 0,
+                int newheight = 0);
     void settext(const std::wstring& value) override;
     void command(WORD code) override;
     void adjustsize();
