@@ -77,7 +77,9 @@ std::wstring windowtext(HWND window) {
     if (length <= 0) return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     int got = GetWindowTextW(window, &text[0], length + 1);
-    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    // Cut after what was copied (erase, not resize: a resize that could
+    // grow brings the library's code for filling, used nowhere else).
+    text.erase(got > 0 ? static_cast<std::size_t>(got) : 0);
     return text;
 }
 
