@@ -144,7 +144,7 @@ bool tshelltree::endrename(const NMTVDISPINFOW& info) {
     const HRESULT result = folder->SetNameOf(owner, last, info.item.pszText, SHGDN_INFOLDER, &renamed);
     if (SUCCEEDED(result) && renamed) renamenode(info.item.hItem, *data, folder.get(), renamed);
     renaming = false;
-    refreshfolders(deferred);
+    refreshdeferred();
     // The node's text is set from the shell's new name; the tree must not
     // put the typed one back.
     return false;
