@@ -41,7 +41,7 @@ void tcontrol::setbounds(int newleft, int newtop, int newwidth, int newheight) {
 
 void tcontrol::moveto(int newleft, int newtop) { setbounds(newleft, newtop, width, height); }
 
-std::wstring tcontrol::text() const { return handle ? windowtext(handle) : std::wstring(); }
+std::wstring tcontrol::text() const { return windowtext(handle); }
 
 void tcontrol::settext(const std::wstring& value) {
     if (handle) SetWindowTextW(handle, value.c_str());

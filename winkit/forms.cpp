@@ -73,6 +73,7 @@ void pressbutton(HWND button) {
 }  // namespace
 
 std::wstring windowtext(HWND window) {
+    if (!window) return {};
     int length = GetWindowTextLengthW(window);
     if (length <= 0) return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -150,7 +151,7 @@ void tform::setcaption(const std::wstring& text) {
     if (window) SetWindowTextW(window, text.c_str());
 }
 
-std::wstring tform::caption() const { return window ? windowtext(window) : std::wstring(); }
+std::wstring tform::caption() const { return windowtext(window); }
 
 int tform::clientwidth() const {
     RECT area{};

@@ -119,7 +119,7 @@ private:
     bool modalrunning = false;
 };
 
-// Text of a window as a wide string.
+// Text of a window as a wide string; empty without a window.
 std::wstring windowtext(HWND window);
 
 }  // namespace wren
