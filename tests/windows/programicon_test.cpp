@@ -71,11 +71,13 @@ TEST_P(ProgramIcon, LoadsAndDrawsWithSoftEdges) {
     DestroyIcon(icon);
     FreeLibrary(module);
 
-    // The tile's rounded corners show the background; its inside is the
-    // same on both; its edges blend (an icon without its alpha channel
-    // would have none).
-    EXPECT_EQ(onwhite.at(0, 0), 0xFFFFFFu);
-    EXPECT_EQ(onblack.at(0, 0), 0x000000u);
+    // The tile's rounded corners let the background through (all of it at
+    // 32 pixels, most of it at 16); its inside is the same on both; its
+    // edges blend (an icon without its alpha channel would have none).
+    for (int corner : {0, size - 1}) {
+        EXPECT_GE(onwhite.at(corner, corner) & 0xFF, 0xF0u) << "corner " << corner;
+        EXPECT_LE(onblack.at(corner, corner) & 0xFF, 0x10u) << "corner " << corner;
+    }
     EXPECT_EQ(onwhite.at(size / 2, size / 2), onblack.at(size / 2, size / 2));
     int opaque = 0, blended = 0;
     for (int i = 0; i < size * size; ++i) {
