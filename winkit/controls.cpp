@@ -47,6 +47,10 @@ void tcontrol::settext(const std::wstring& value) {
     if (handle) SetWindowTextW(handle, value.c_str());
 }
 
+void tcontrol::settextaround(const wchar_t* before, const std::wstring& middle, const wchar_t* after) {
+    settext(before + middle + after);
+}
+
 bool tcontrol::visible() const {
     return handle && (GetWindowLongPtrW(handle, GWL_STYLE) & WS_VISIBLE) != 0;
 }

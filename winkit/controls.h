@@ -50,6 +50,8 @@ public:
 
     std::wstring text() const;
     virtual void settext(const std::wstring& value);
+    // Sets before + middle + after: the pages' texts around a product's name.
+    void settextaround(const wchar_t* before, const std::wstring& middle, const wchar_t* after = L"");
     bool visible() const;
     void setvisible(bool value);
     bool enabled() const;
