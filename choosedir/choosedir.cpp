@@ -47,10 +47,10 @@ void Tdir::FormCreate() {
     ok.id = okid;
     ok.isdefault = true;
     ok.modalresult = tmodalresult::ok;
-    ok.create(*this, Panel1.handle, L"OK");
+    ok.create(*this, Panel1.handle, "OK");
     ok.onclick = clickhandler<&Tdir::okClick>(this);
     cancel.id = cancelid;
-    cancel.create(*this, Panel1.handle, L"Cancel");
+    cancel.create(*this, Panel1.handle, "Cancel");
     cancel.onclick = clickhandler<&Tdir::cancelClick>(this);
 
     invalidfoldertext = L"You have not specified a valid folder.\nPlease select a folder and click OK.";

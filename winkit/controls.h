@@ -50,8 +50,9 @@ public:
 
     std::wstring text() const;
     virtual void settext(const std::wstring& value);
-    // Sets before + middle + after: the pages' texts around a product's name.
-    void settextaround(const wchar_t* before, const std::wstring& middle, const wchar_t* after = L"");
+    // Sets before + middle + after: a name in a text of the program's own,
+    // whose parts are ASCII texts kept in 8 bits, as the captions are.
+    void settextaround(const char* before, const std::wstring& middle, const char* after = "");
     bool visible() const;
     void setvisible(bool value);
     bool enabled() const;
@@ -65,7 +66,9 @@ protected:
     // class: nothing to do when one goes, and no virtual destructor.
     ~tcontrol() = default;
     virtual void boundschanged() {}
-    void createwindow(tform& form, HWND parent, const wchar_t* windowclass, const wchar_t* caption,
+    // The caption, as every control's caption given to create, is an ASCII
+    // text: kept in 8 bits, widened here.
+    void createwindow(tform& form, HWND parent, const wchar_t* windowclass, const char* caption,
                       DWORD style, DWORD exstyle, HFONT font);
 
     tform* parentform = nullptr;  // set by createwindow
@@ -83,10 +86,10 @@ public:
     COLORREF colour = CLR_INVALID;  // CLR_INVALID: the window text colour
     HFONT font = nullptr;
 
-    void create(tform& form, HWND parent, const wchar_t* caption);
+    void create(tform& form, HWND parent, const char* caption);
     // Creates it at left, top. With a height it keeps the size given;
     // without one it sizes itself to its text (at width when it wraps).
-    void create(tform& form, HWND parent, const wchar_t* caption, int newleft, int newtop, int newwidth = 0,
+    void create(tform& form, HWND parent, const char* caption, int newleft, int newtop, int newwidth = 0,
                 int newheight = 0);
     void settext(const std::wstring& value) override;
     void command(WORD code) override;
@@ -107,7 +110,7 @@ public:
     // (which may set it back to none).
     tmodalresult modalresult = tmodalresult::none;
 
-    void create(tform& form, HWND parent, const wchar_t* caption);
+    void create(tform& form, HWND parent, const char* caption);
     void command(WORD code) override;
 };
 
@@ -120,13 +123,13 @@ public:
 
 class tcheckbox : public tcheckable {
 public:
-    void create(tform& form, HWND parent, const wchar_t* caption);
+    void create(tform& form, HWND parent, const char* caption);
 };
 
 class tradiobutton : public tcheckable {
 public:
     // firstofgroup starts a new group of radio buttons on the same parent.
-    void create(tform& form, HWND parent, const wchar_t* caption, bool firstofgroup);
+    void create(tform& form, HWND parent, const char* caption, bool firstofgroup);
 };
 
 class tedit : public tcontrol {
