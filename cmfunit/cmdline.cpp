@@ -10,11 +10,13 @@
 namespace wren {
 namespace {
 
-OSVERSIONINFOA versioninfo() {
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = 148;  // sizeof(OSVERSIONINFOA)
-    GetVersionExA(&info);            // asked anew each time; its result is not used
-    return info;
+// The system's version as major * 256 + minor. The wide call, as in the run
+// log: the only version call the program imports.
+unsigned osversion() {
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    GetVersionExW(&info);  // asked anew each time; a refusal leaves 0
+    return info.dwMajorVersion * 256 + info.dwMinorVersion;
 }
 
 // Argument n of the 8-bit command line: blanks and control characters
@@ -66,13 +68,12 @@ std::wstring getparam(int n) {
 
 bool osatleast50() {
     if (testseams.forceversion) return testseams.atleast50;
-    return versioninfo().dwMajorVersion >= 5;
+    return osversion() >= 0x500;
 }
 
 bool osatleast52() {
     if (testseams.forceversion) return testseams.atleast52;
-    OSVERSIONINFOA info = versioninfo();
-    return info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 2);
+    return osversion() >= 0x502;
 }
 
 }  // namespace wren

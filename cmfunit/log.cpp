@@ -11,15 +11,6 @@ namespace {
 // Opened once before any other thread logs, closed after they have ended.
 townedfile logfile;
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), size, &out[0], length, nullptr, nullptr);
-    return out;
-}
-
 }  // namespace
 
 bool openlog(const std::wstring& path) {
@@ -38,14 +29,21 @@ void logevent(const std::wstring& text) {
     if (!logging()) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char stamp[40];
-    const int length = wsprintfA(stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u  ", now.wYear, now.wMonth, now.wDay,
+    // The time stamp, the text in UTF-8 and the line's end, made in one
+    // buffer and written with one call.
+    const int size = static_cast<int>(text.size());
+    const int converted =
+        size == 0 ? 0 : WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    const int count = converted > 0 ? converted : 0;
+    constexpr int stamproom = 44;  // the longest stamp wsprintfA can write, and its zero
+    std::string line(static_cast<std::size_t>(stamproom + count + 2), '\0');
+    const int length = wsprintfA(&line[0], "%04u-%02u-%02u %02u:%02u:%02u.%03u  ", now.wYear, now.wMonth, now.wDay,
                                  now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
-    std::string line(stamp, static_cast<std::size_t>(length));
-    line += utf8(text);
-    line += "\r\n";
+    if (count > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), size, &line[length], count, nullptr, nullptr);
+    line[length + count] = '\r';
+    line[length + count + 1] = '\n';
     DWORD written = 0;
-    WriteFile(logfile.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    WriteFile(logfile.get(), line.data(), static_cast<DWORD>(length + count + 2), &written, nullptr);
 }
 
 void logansi(const std::string& text) {
@@ -55,8 +53,8 @@ void logansi(const std::string& text) {
 std::wstring failuredescription() {
     const tfailure failure = lastfailure();
     if (failure.code == 0 && failure.call == tcall::none) return {};
-    std::wstring text = fromansi(callname(failure.call)) + L" failed with error " +
-                        fromansi(inttotext(failure.code));
+    // The call's name and the number are ASCII: one conversion for both.
+    std::wstring text = fromansi(callname(failure.call) + (" failed with error " + inttotext(failure.code)));
     const std::wstring system = failuretext(failure.code);
     return system.empty() ? text : text + L": " + system;
 }
@@ -67,11 +65,12 @@ void logfailure(const std::wstring& text) {
     logevent(failure.empty() ? text : text + L": " + failure);
 }
 
-const wchar_t* rootname(HKEY root) {
-    if (root == HKEY_LOCAL_MACHINE) return L"HKEY_LOCAL_MACHINE";
-    if (root == HKEY_CURRENT_USER) return L"HKEY_CURRENT_USER";
-    if (root == HKEY_CLASSES_ROOT) return L"HKEY_CLASSES_ROOT";
-    return L"HKEY";
+std::wstring keyname(HKEY root, const std::string& key) {
+    const wchar_t* name = L"HKEY";
+    if (root == HKEY_LOCAL_MACHINE) name = L"HKEY_LOCAL_MACHINE";
+    if (root == HKEY_CURRENT_USER) name = L"HKEY_CURRENT_USER";
+    if (root == HKEY_CLASSES_ROOT) name = L"HKEY_CLASSES_ROOT";
+    return name + (L"\\" + fromansi(key));
 }
 
 }  // namespace wren

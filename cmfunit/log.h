@@ -30,7 +30,8 @@ void logfailure(const std::wstring& text);
 // denied."; empty when none is recorded.
 std::wstring failuredescription();
 
-// "HKEY_LOCAL_MACHINE" and the other roots the installer writes below.
-const wchar_t* rootname(HKEY root);
+// A key as the log names it: "HKEY_LOCAL_MACHINE" (or another root the
+// installer writes below), a backslash and the key.
+std::wstring keyname(HKEY root, const std::string& key);
 
 }  // namespace wren

@@ -22,11 +22,10 @@ void restrictdllsearch() {
 }
 
 // Loads a system library from the system folder only. Older systems, which
-// lack the search flags, load by plain name.
+// lack the search flags, load by plain name (no flags: as LoadLibrary does).
 HMODULE loadsystemlibrary(const char* name) {
-    if (optionalfunctions.SetDefaultDllDirectories)
-        return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return LoadLibraryA(name);
+    return LoadLibraryExA(name, nullptr,
+                          optionalfunctions.SetDefaultDllDirectories ? LOAD_LIBRARY_SEARCH_SYSTEM32 : 0);
 }
 
 #ifdef _WIN64
@@ -41,7 +40,7 @@ void bindoptionalfunctions() {
     toptionalfunctions& f = optionalfunctions;
     // kernel32 comes first: it decides where every later library is looked
     // for. It is a known DLL, always the system's own.
-    HMODULE kernel32 = LoadLibraryA("kernel32.dll");
+    HMODULE kernel32 = loadsystemlibrary("kernel32.dll");
     bind(f.GetFileSizeEx, kernel32, "GetFileSizeEx");
     bind(f.SetFilePointerEx, kernel32, "SetFilePointerEx");
     bind(f.SetDefaultDllDirectories, kernel32, "SetDefaultDllDirectories");

@@ -93,7 +93,7 @@ void deletekeytree(HKEY root, const std::string& key) {
     clearlastfailure();
     removekey(root, key);
     const tfailure after = lastfailure();
-    const std::wstring shown = std::wstring(rootname(root)) + L"\\" + fromansi(key);
+    const std::wstring shown = keyname(root, key);
     if (after.code == 0) {
         logevent(L"Registry key deleted: " + shown);
         // A success leaves the record as it was.

@@ -21,9 +21,9 @@ constexpr DWORD managerall = SC_MANAGER_ALL_ACCESS;
 // declare the manager first, so that the service is closed before it.
 bool openservice(townedservice& manager, townedservice& service, const std::string& name, DWORD manageraccess,
                  DWORD serviceaccess) {
-    manager.attach(OpenSCManagerA(nullptr, nullptr, manageraccess));
+    manager.attach(OpenSCManagerW(nullptr, nullptr, manageraccess));
     if (!manager) return failedcall(tcall::openscmanager);
-    service.attach(OpenServiceA(manager.get(), name.c_str(), serviceaccess));
+    service.attach(OpenServiceW(manager.get(), fromansi(name).c_str(), serviceaccess));
     return service || failedcall(tcall::openservice);
 }
 
@@ -69,7 +69,7 @@ bool servicerunning(const std::string& name) {
 bool servicestart(const std::string& name) {
     townedservice manager, service;
     return logged(openservice(manager, service, name, managerall, SERVICE_START) &&
-                      checkcall(StartServiceA(service.get(), 0, nullptr), tcall::startservice),
+                      checkcall(StartServiceW(service.get(), 0, nullptr), tcall::startservice),
                   L"started", name);
 }
 
@@ -81,14 +81,18 @@ bool servicestop(const std::string& name) {
                   L"stopped", name);
 }
 
-bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
-                   const std::wstring& password) {
+tserviceconfig autostartservice(const std::wstring& program, const std::string& account) {
     tserviceconfig config;
     config.program = program;
     config.account = fromansi(account);
     config.servicetype = SERVICE_WIN32_OWN_PROCESS;
     config.starttype = SERVICE_AUTO_START;
-    return createservice(name, config, password.c_str());
+    return config;
+}
+
+bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
+                   const std::wstring& password) {
+    return createservice(name, autostartservice(program, account), password.c_str());
 }
 
 bool servicedelete(const std::string& name) {
@@ -104,10 +108,8 @@ std::wstring servicecommandline(const std::string& name) {
 }
 
 bool servicequeryconfig(const std::string& name, tserviceconfig& result) {
-    townedservice manager(OpenSCManagerW(nullptr, nullptr, managerconnect));
-    if (!manager) return failedcall(tcall::openscmanager);
-    townedservice service(OpenServiceW(manager.get(), fromansi(name).c_str(), SERVICE_QUERY_CONFIG));
-    if (!service) return failedcall(tcall::openservice);
+    townedservice manager, service;
+    if (!openservice(manager, service, name, managerconnect, SERVICE_QUERY_CONFIG)) return false;
     DWORD needed = 0;
     QueryServiceConfigW(service.get(), nullptr, 0, &needed);
     if (needed == 0) return failedcall(tcall::queryserviceconfig);

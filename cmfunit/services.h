@@ -28,6 +28,9 @@ struct tserviceconfig {
     std::uint32_t starttype = 0;
 };
 bool servicequeryconfig(const std::string& name, tserviceconfig& config);
+// What servicecreate gives a service: a process of its own, started with the
+// system, under account (8-bit; empty: the local system account).
+tserviceconfig autostartservice(const std::wstring& program, const std::string& account);
 // Creates the service with config; password may be empty (no password).
 bool servicecreateas(const std::string& name, const tserviceconfig& config, const std::wstring& password);
 

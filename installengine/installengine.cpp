@@ -22,6 +22,14 @@ void logfilewritten(const std::wstring& path, std::int64_t bytes) {
     logevent(L"File written: " + path + L" (" + fromansi(inttotext(bytes)) + L" bytes)");
 }
 
+// A step's line in the log: what became of it ("Step started: ", "Step
+// ended: ", "Step failed: ") and the step's name.
+void logstepline(const wchar_t* what, const wchar_t* name) { logevent(std::wstring(what) + name); }
+
+const wchar_t* const stepstarted = L"Step started: ";
+const wchar_t* const stepended = L"Step ended: ";
+const wchar_t* const stepfailed = L"Step failed: ";
+
 }  // namespace
 
 tinstallengine::tinstallengine(tinstallform& form) : setuppath(getparam(0)), form_(form) {}
@@ -107,9 +115,9 @@ bool tinstallengine::commit() {
 // A step reports its own failures and the sequence goes on, so the wizard
 // still hears the result.
 void tinstallengine::logstep(const wchar_t* name, void (tinstallengine::*step)()) {
-    logevent(std::wstring(L"Step started: ") + name);
+    logstepline(stepstarted, name);
     (this->*step)();
-    logevent(std::wstring(L"Step ended: ") + name);
+    logstepline(stepended, name);
 }
 
 void tinstallengine::Execute() {
@@ -130,9 +138,10 @@ void tinstallengine::Execute() {
         if (!goon()) return logcancel();
     }
 
-    logevent(L"Step started: extracting the files");
+    const wchar_t* const extracting = L"extracting the files";
+    logstepline(stepstarted, extracting);
     extractall();
-    logevent(failed ? L"Step failed: extracting the files" : L"Step ended: extracting the files");
+    logstepline(failed ? stepfailed : stepended, extracting);
     if (!failed) {
         if (!commit()) return logcancel();  // cancelled: nothing is registered, no result
         fixedwait(100);
@@ -167,9 +176,10 @@ void tinstallengine::logcancel() {
 }
 
 void tinstallengine::rollback() {
-    logevent(L"Step started: undoing the installation");
+    const wchar_t* const undoing = L"undoing the installation";
+    logstepline(stepstarted, undoing);
     const bool undone = journal_->rollback();
-    logevent(undone ? L"Step ended: undoing the installation" : L"Step failed: undoing the installation");
+    logstepline(undone ? stepended : stepfailed, undoing);
 }
 
 // A running copy of the product is asked to close and given three seconds;

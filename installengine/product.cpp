@@ -7,6 +7,19 @@
 
 namespace wren {
 
+// Out of line: every caller shares one copy of each key's text.
+std::string apppathskey(const std::string& exename) {
+    return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exename;
+}
+
+std::string uninstallkey(const std::string& productname) {
+    return "software\\microsoft\\windows\\currentversion\\uninstall\\" + productname;
+}
+
+std::string runkey(const std::string& exename) {
+    return "software\\microsoft\\windows\\currentversion\\run\\" + exename;
+}
+
 bool closerunningproduct(const std::string& productname) {
     const HWND window = findtitledwindow(toansi(trimtext(fromansi(productname)) + L" (*"));
     if (!window) return false;

@@ -13,17 +13,11 @@ namespace wren {
 // Below HKEY_LOCAL_MACHINE: the product's App Paths key (also where its
 // uninstall finds everything the installation recorded) and its entry in the
 // list of installed programs.
-inline std::string apppathskey(const std::string& exename) {
-    return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exename;
-}
-inline std::string uninstallkey(const std::string& productname) {
-    return "software\\microsoft\\windows\\currentversion\\uninstall\\" + productname;
-}
+std::string apppathskey(const std::string& exename);
+std::string uninstallkey(const std::string& productname);
 // Below HKEY_CURRENT_USER: the product's start-up entry (removed, never
 // written).
-inline std::string runkey(const std::string& exename) {
-    return "software\\microsoft\\windows\\currentversion\\run\\" + exename;
-}
+std::string runkey(const std::string& exename);
 // Below HKEY_CLASSES_ROOT: the file-type class every association points to
 // (the tool checks descriptions against the same name).
 constexpr const char* fileclasskey = associationclass;

@@ -82,15 +82,19 @@ void registerassociation(const tinstallengine& engine) {
     const std::string programpath = installedprogram(engine, program);
     const std::string caption = *slot == mainprogram ? std::string() : c.shortcutcaptions[*slot].str();
 
-    const std::string classkey = fileclasskey;
-    const std::string command = "\"" + programpath + "\" \"%1\"";
+    const std::string quoted = "\"" + programpath + "\"";
+    const std::string command = quoted + " \"%1\"";
     tregwriter registry(HKEY_CLASSES_ROOT);
     registry.writestring(ext, "", c.assocprogid.str());
-    registry.writestring(classkey, "", c.assocdesc.str());
-    registry.writestring(classkey + "\\DefaultIcon", "", "\"" + programpath + "\"");
-    registry.writestring(classkey + "\\shell\\open\\command", "", command);
-    registry.writestring(classkey + "\\shell\\qpkopen", "", "Open with " + caption);
-    registry.writestring(classkey + "\\shell\\qpkopen\\command", "", command);
+    // The unnamed value of the class key or of one of its subkeys.
+    const auto writeclass = [&registry](const char* subkey, const std::string& value) {
+        registry.writestring(fileclasskey + std::string(subkey), "", value);
+    };
+    writeclass("", c.assocdesc.str());
+    writeclass("\\DefaultIcon", quoted);
+    writeclass("\\shell\\open\\command", command);
+    writeclass("\\shell\\qpkopen", "Open with " + caption);
+    writeclass("\\shell\\qpkopen\\command", command);
 
     // The file-name part of exename names the App Paths key.
     const std::size_t slash = exename.find_last_of("\\/");

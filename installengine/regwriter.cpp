@@ -22,8 +22,8 @@ bool tregwriter::writevalue(const std::string& key, const char* name, DWORD type
         written = status == ERROR_SUCCESS || failedcall(tcall::regsetvalueex, status);
     }
     if (logging()) {
-        const std::wstring value = std::wstring(rootname(root_)) + L"\\" + fromansi(key) + L"\\" +
-                                   (*name ? fromansi(name) : std::wstring(L"(default)"));
+        const std::wstring value = keyname(root_, key) + L"\\" +
+                                   fromansi(*name ? name : "(default)");
         if (written)
             logevent(L"Registry value written: " + value + L" = " + fromansi(shown));
         else

@@ -89,15 +89,7 @@ bool recreateservice(const tremovedservice& service) {
     bool created = false;
     if (isaccountservice(service)) {
         std::string password = makeaccountpassword();
-        if (password.empty()) {
-            logfailure(L"No password could be made for the service account; service not created: " +
-                       fromansi(service.name));
-            return false;
-        }
-        createserviceaccount(serviceaccountname, password);
-        std::wstring secret = fromansi(password);
-        created = servicecreateas(service.name, service.config, secret);
-        if (!secret.empty()) SecureZeroMemory(&secret[0], secret.size() * sizeof(wchar_t));
+        created = createaccountservice(service.name, service.config, password);
         wipetext(password);
     } else {
         created = servicecreateas(service.name, service.config, L"");

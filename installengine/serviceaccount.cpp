@@ -31,6 +31,16 @@ bool setaccountpassword(const std::wstring& user, std::wstring& password) {
     return status == 0 || failedcall(tcall::netusersetinfo, status);
 }
 
+// Logs what became of the account name: done when ok, else notdone with the
+// failure on record; passes ok on.
+bool logaccount(bool ok, const wchar_t* done, const wchar_t* notdone, const std::wstring& name) {
+    if (ok)
+        logevent(done + name);
+    else
+        logfailure(notdone + name);
+    return ok;
+}
+
 LSA_UNICODE_STRING lsatext(const wchar_t* text, std::size_t length) {
     LSA_UNICODE_STRING s;
     s.Length = static_cast<USHORT>(length * sizeof(wchar_t));
@@ -111,37 +121,37 @@ bool createserviceaccount(const std::string& user, const std::string& password) 
         // The password is new with every installation: the existing account
         // must take it, or the service could not log on (a refusal is then
         // the failure on record).
-        if (setaccountpassword(name, secret))
-            logevent(L"Account exists, its password was renewed: " + name);
-        else
-            logfailure(L"Account exists, its password could not be renewed: " + name);
+        logaccount(setaccountpassword(name, secret), L"Account exists, its password was renewed: ",
+                   L"Account exists, its password could not be renewed: ", name);
         wipewide(secret);
         return false;
     }
     wipewide(secret);
-    if (status != 0) {
-        failedcall(tcall::netuseradd, status);
-        logfailure(L"Account not created: " + name);
+    if (!logaccount(status == 0 || failedcall(tcall::netuseradd, status), L"Account created: ",
+                    L"Account not created: ", name))
         return false;
-    }
-    logevent(L"Account created: " + name);
 
     LOCALGROUP_MEMBERS_INFO_3 member{};
     member.lgrmi3_domainandname = &name[0];
     status = optionalfunctions.NetLocalGroupAddMembers(nullptr, L"Administrators", 3,
                                                        reinterpret_cast<LPBYTE>(&member), 1);
-    if (status != 0) {
-        failedcall(tcall::netlocalgroupaddmembers, status);
-        logfailure(L"Account not added to the group Administrators: " + name);
+    if (!logaccount(status == 0 || failedcall(tcall::netlocalgroupaddmembers, status),
+                    L"Account added to the group Administrators: ", L"Account not added to the group Administrators: ",
+                    name))
+        return false;
+    return logaccount(grantlogonrights(user), L"Account rights granted: ", L"Account rights not granted: ", name);
+}
+
+bool createaccountservice(const std::string& name, const tserviceconfig& config, const std::string& password) {
+    if (password.empty()) {
+        logfailure(L"No password could be made for the service account; service not created: " + fromansi(name));
         return false;
     }
-    logevent(L"Account added to the group Administrators: " + name);
-    if (grantlogonrights(user)) {
-        logevent(L"Account rights granted: " + name);
-        return true;
-    }
-    logfailure(L"Account rights not granted: " + name);
-    return false;
+    createserviceaccount(serviceaccountname, password);
+    std::wstring secret = fromansi(password);
+    const bool created = servicecreateas(name, config, secret);
+    wipewide(secret);
+    return created;
 }
 
 bool grantlogonrights(const std::string& user) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "cmfunit/services.h"
+
 namespace wren {
 
 // A fresh password from the system's cryptographic random source: 24
@@ -22,5 +24,10 @@ bool createserviceaccount(const std::string& user, const std::string& password);
 // Grants the account "SeTcbPrivilege", "SeServiceLogonRight" and
 // "SeDenyInteractiveLogonRight" in the local security policy.
 bool grantlogonrights(const std::string& user);
+
+// Creates the service account with password (createserviceaccount) and the
+// service name with config under it. An empty password (none could be made)
+// creates neither and is logged: no service runs under a guessable password.
+bool createaccountservice(const std::string& name, const tserviceconfig& config, const std::string& password);
 
 }  // namespace wren

@@ -51,22 +51,19 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
             }
             // Without a random source there is no password to give the
             // account, and no service may run under a guessable one.
-            if (!password.empty()) {
-                createserviceaccount(serviceaccountname, password);
-                std::wstring secret = fromansi(password);
-                created = servicecreate(name, program, std::string(".\\") + serviceaccountname, secret);
-                if (!secret.empty()) SecureZeroMemory(&secret[0], secret.size() * sizeof(wchar_t));
-            } else {
-                logfailure(L"No password could be made for the service account; service not created: " +
-                           fromansi(name));
-            }
+            created = createaccountservice(
+                name, autostartservice(program, std::string(".\\") + serviceaccountname), password);
         } else {
             created = servicecreate(name, program, "LocalSystem", L"");
         }
         if (created) servicestart(name);
 
-        registry.writestring(apppathskey, ("service" + inttotext(slot)).c_str(), c.services[slot].str());
-        registry.writestring(apppathskey, ("servicenames" + inttotext(slot)).c_str(), name);
+        // "service0" to "service4" and "servicenames0" to "servicenames4".
+        char programvalue[] = "service0";
+        char namevalue[] = "servicenames0";
+        programvalue[7] = namevalue[12] = static_cast<char>('0' + slot);
+        registry.writestring(apppathskey, programvalue, c.services[slot].str());
+        registry.writestring(apppathskey, namevalue, name);
     }
     wipetext(password);
 }

@@ -20,29 +20,38 @@ void tinstallengine::createshortcuts() {
     const std::wstring programname = fromansi(c.exename.str());
     const std::wstring program = destination + programname;
     const std::wstring installfolder = removebackslash(destfolder);
+    // The product's own shortcut, named after it, in folder.
+    const auto productlink = [&](const std::wstring& folder) {
+        createshortcut(program, std::wstring(), description, installfolder, folder + linkname);
+    };
+    // A shortcut of the group, named after its caption.
+    const auto grouplink = [&](const std::wstring& target, const std::wstring& arguments,
+                               const std::wstring& linkdescription, const std::wstring& workingfolder,
+                               const std::wstring& caption) {
+        createshortcut(target, arguments, linkdescription, workingfolder,
+                       groupfolder + cleanfilename(caption) + L".lnk");
+    };
 
     if (forcedirs(groupfolder)) {
-        createshortcut(program, L"", description, installfolder, groupfolder + linkname);
-        createshortcut(program, L"", description, installfolder, addbackslash(getstartmenufolder()) + linkname);
+        productlink(groupfolder);
+        productlink(addbackslash(getstartmenufolder()));
 
         for (int slot = 0; slot < 6; ++slot) {
             if (c.shortcutfiles[slot].length == 0) break;
             // "file -switch": the target is the part before the first "-",
             // the arguments start with it.
             const std::string entry = c.shortcutfiles[slot].str();
-            const std::wstring file = fromansi(shortcutprogram(entry));
-            const std::wstring arguments = fromansi(shortcutarguments(entry));
             const std::wstring caption = fromansi(c.shortcutcaptions[slot].str());
-            createshortcut(destination + file, arguments, trimtext(caption), installfolder,
-                           groupfolder + cleanfilename(caption) + L".lnk");
+            grouplink(destination + fromansi(shortcutprogram(entry)), fromansi(shortcutarguments(entry)),
+                      trimtext(caption), installfolder, caption);
         }
 
         const std::wstring windows = getwindowsfolder();
         const std::wstring uninstall = L"Uninstall " + description;
-        createshortcut(addbackslash(windows) + fromansi(uninstallername), L"-ui " + programname, uninstall,
-                       windows, groupfolder + cleanfilename(uninstall) + L".lnk");
+        grouplink(addbackslash(windows) + fromansi(uninstallername), L"-ui " + programname, uninstall, windows,
+                  uninstall);
     }
-    createshortcut(program, L"", description, installfolder, addbackslash(getdesktopfolder()) + linkname);
+    productlink(addbackslash(getdesktopfolder()));
 }
 
 }  // namespace wren

@@ -5,15 +5,20 @@
 #include "installengine/product.h"
 
 namespace wren {
+namespace {
+
+std::string readvalue(const std::string& key, const char* name) { return readhklm(key, name, ""); }
+
+}  // namespace
 
 bool readinstalledproduct(const std::wstring& program, tsetupconfig& config, std::wstring& installfolder) {
     config.exename.assign(toansi(program));
     const std::string key = apppathskey(config.exename.str());
-    config.productname.assign(readhklm(key, "Displayname", ""));
-    installfolder = decodewide(readhklm(key, "Path", ""));
-    std::wstring startpath = decodewide(readhklm(key, "Startpath", ""));
+    config.productname.assign(readvalue(key, "Displayname"));
+    installfolder = decodewide(readvalue(key, "Path"));
+    std::wstring startpath = decodewide(readvalue(key, "Startpath"));
     widetoarray(config.startmenufolder, startpath);
-    config.settingsfolder.assign(readhklm(key, "AppData", ""));
+    config.settingsfolder.assign(readvalue(key, "AppData"));
     return !installfolder.empty() && config.productname.length != 0;
 }
 

@@ -5,6 +5,7 @@
 #include "installengine/installengine.h"
 #include "installengine/product.h"
 #include "mainunit/riform.h"
+#include "mainunit/unattended.h"
 #include "mainunit/uninstallsafety.h"
 #include "winkit/dialogs.h"
 
@@ -79,10 +80,7 @@ void Triform::startinstall() {
         config.hasbundle = 0;
 
     engine = std::make_unique<tinstallengine>(engineport);
-    engine->licenseoffset = static_cast<std::int64_t>(config.licenseoffset);
-    engine->productname = config.productname.str();
-    engine->exename = config.exename.str();
-    if (!engine->openarchive()) {
+    if (!openproductarchive(*engine, config)) {
         // Without a directory there is nothing the engine could install.
         archivefailed = true;
         showerror(handle(), L"Problem accessing setup data. (" + engine->message + L")");

@@ -11,9 +11,10 @@ namespace wren {
 
 // Finds the configuration records from the end of the file at path, reads the
 // bundle record (when config.hasbundle is non-zero) and the license text (or
-// clears config.haslicense). On failure message holds the text to show and
-// the file is closed; on success file stays open for shared reading. A setup
-// file with checksums of its structures is checked before it is accepted.
+// clears config.haslicense). On failure message holds the text to show,
+// config and bundleconfig are as they were, and the file is closed; on
+// success file stays open for shared reading. A setup file with checksums of
+// its structures is checked before it is accepted.
 // why, when given, receives the reason (tloadresult::damaged: a checksum
 // differs; incomplete: no records found).
 bool loadsetupdata(const std::wstring& path, tsetupconfig& config, tsetupconfig& bundleconfig,

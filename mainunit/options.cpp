@@ -1,6 +1,6 @@
 #include "mainunit/options.h"
 
-#include <vector>
+#include "cmfunit/strings.h"
 
 namespace wren {
 namespace {
@@ -16,33 +16,40 @@ std::wstring upper(std::wstring text) {
 // One word of the line: where it starts, and its text with the quotes that
 // group blanks dropped.
 struct tword {
-    std::size_t start;
+    std::size_t start = 0;
     std::wstring text;
 };
 
-// The words after the program's path, as the system splits them for
-// programs (the path itself ends at its closing quote, or at a blank).
-std::vector<tword> splitwords(const std::wstring& line) {
+// Reads the word that begins at or after at into word, and moves at past it;
+// false at the end of the line.
+bool nextword(const std::wstring& line, std::size_t& at, tword& word) {
+    while (at < line.size() && blank(line[at])) ++at;
+    if (at >= line.size()) return false;
+    word.start = at;
+    word.text.clear();
+    bool quoted = false;
+    for (; at < line.size() && (quoted || !blank(line[at])); ++at) {
+        if (line[at] == L'"')
+            quoted = !quoted;
+        else
+            word.text += line[at];
+    }
+    return true;
+}
+
+// Where the words that may be options begin: after the program's path, as
+// the system splits it for programs (it ends at its closing quote, or at a
+// blank), and in uninstall mode after "-ui" and the program name.
+std::size_t firstoption(const std::wstring& line, bool uninstallmode) {
     std::size_t at = 0;
     if (at < line.size() && line[at] == L'"') {
         const std::size_t close = line.find(L'"', 1);
         at = close == std::wstring::npos ? line.size() : close + 1;
     }
     while (at < line.size() && !blank(line[at])) ++at;
-    std::vector<tword> words;
-    for (;;) {
-        while (at < line.size() && blank(line[at])) ++at;
-        if (at >= line.size()) return words;
-        tword word{at, {}};
-        bool quoted = false;
-        for (; at < line.size() && (quoted || !blank(line[at])); ++at) {
-            if (line[at] == L'"')
-                quoted = !quoted;
-            else
-                word.text += line[at];
-        }
-        words.push_back(word);
-    }
+    tword skipped;
+    if (uninstallmode && nextword(line, at, skipped)) nextword(line, at, skipped);
+    return at;
 }
 
 // The folder of /D=: the rest of the line without the blanks around it and
@@ -61,17 +68,16 @@ std::wstring restofline(const std::wstring& line, std::size_t from) {
 
 bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions& options, std::wstring& error) {
     options = toptions{};
-    const std::vector<tword> words = splitwords(commandline);
     // /S keeps even the message of a bad command line off the screen.
-    for (std::size_t i = uninstallmode ? 2 : 0; i < words.size(); ++i) {
-        const std::wstring name = upper(words[i].text);
+    tword word;
+    for (std::size_t at = firstoption(commandline, uninstallmode); nextword(commandline, at, word);) {
+        const std::wstring name = upper(word.text);
         if (name.compare(0, 3, L"/D=") == 0) break;
         if (name == L"/S") options.silent = true;
     }
-    for (std::size_t i = uninstallmode ? 2 : 0; i < words.size(); ++i) {
-        const std::wstring& word = words[i].text;
-        if (word.empty() || word[0] != L'/') continue;  // no option: passed over, as always
-        const std::wstring name = upper(word);
+    for (std::size_t at = firstoption(commandline, uninstallmode); nextword(commandline, at, word);) {
+        if (word.text.empty() || word.text[0] != L'/') continue;  // no option: passed over, as always
+        const std::wstring name = upper(word.text);
         const bool install = !uninstallmode;
         if (name == L"/S") {
             options.silent = true;
@@ -83,12 +89,12 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
             options.purge = true;
         } else if (name == L"/LOG") {
             options.log = true;
-        } else if (name.compare(0, 5, L"/LOG=") == 0 && word.size() > 5) {
+        } else if (name.compare(0, 5, L"/LOG=") == 0 && word.text.size() > 5) {
             options.log = true;
-            options.logfile = word.substr(5);
+            options.logfile = word.text.substr(5);
         } else if (name.compare(0, 3, L"/D=") == 0 && install) {
             // The last option: the folder is the rest of the line.
-            const std::size_t start = commandline.find(L'=', words[i].start) + 1;
+            const std::size_t start = commandline.find(L'=', word.start) + 1;
             const std::wstring folder = restofline(commandline, start);
             if (folder.empty()) {
                 error = L"The option /D= needs a folder: /D=C:\\Program Files\\Product";
@@ -97,7 +103,7 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
             options.destination = folder;
             return true;
         } else {
-            error = L"The option " + word + L" is not known" +
+            error = L"The option " + word.text + L" is not known" +
                     (uninstallmode ? L" to the uninstaller." : L" to the installer.");
             return false;
         }
@@ -105,21 +111,23 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
     return true;
 }
 
+// ASCII only: the same characters in every code page, in half the bytes of a
+// wide text.
 std::wstring usagetext() {
-    return L"Installer:   setup.exe [/S] [/BUNDLE] [/LOG[=FILE]] [/D=FOLDER]\n"
-           L"Uninstaller: wrenui.exe -ui PROGRAM [/S] [/PURGE] [/LOG[=FILE]]\n"
-           L"\n"
-           L"/S\tSilent: no window and no question. The license counts as accepted, the main product "
-           L"is installed, the settings are kept at uninstall.\n"
-           L"/D=FOLDER\tInstall into FOLDER. It must be the last option; quotes are optional.\n"
-           L"/BUNDLE\tInstall the bundle product instead of the main product.\n"
-           L"/LOG\tWrite a log into the temporary folder; /LOG=FILE writes it to FILE.\n"
-           L"/PURGE\tUninstall: also delete the user's settings folder, without asking.\n"
-           L"/?\tShow this help.\n"
-           L"\n"
-           L"Exit codes: 0 success; 1602 cancelled by the user; 1603 the installation or uninstallation "
-           L"failed; 1618 another installation of this product is running; 1620 the setup file cannot be "
-           L"read or is damaged; 1639 a bad command line.";
+    return fromansi("Installer:   setup.exe [/S] [/BUNDLE] [/LOG[=FILE]] [/D=FOLDER]\n"
+                   "Uninstaller: wrenui.exe -ui PROGRAM [/S] [/PURGE] [/LOG[=FILE]]\n"
+                   "\n"
+                   "/S\tSilent: no window and no question. The license counts as accepted, the main product "
+                   "is installed, the settings are kept at uninstall.\n"
+                   "/D=FOLDER\tInstall into FOLDER. It must be the last option; quotes are optional.\n"
+                   "/BUNDLE\tInstall the bundle product instead of the main product.\n"
+                   "/LOG\tWrite a log into the temporary folder; /LOG=FILE writes it to FILE.\n"
+                   "/PURGE\tUninstall: also delete the user's settings folder, without asking.\n"
+                   "/?\tShow this help.\n"
+                   "\n"
+                   "Exit codes: 0 success; 1602 cancelled by the user; 1603 the installation or uninstallation "
+                   "failed; 1618 another installation of this product is running; 1620 the setup file cannot be "
+                   "read or is damaged; 1639 a bad command line.");
 }
 
 }  // namespace wren

@@ -49,8 +49,8 @@ int applyoptions(const toptions& options, tproductlock& lock) {
         form.installbundleradio.setchecked(true);
     }
     if (options.destination) {
-        const std::wstring refusal = installfolderrefusal(removebackslash(*options.destination));
-        if (!refusal.empty()) return refuse(options, L"/D=: " + refusal, exitcode::badcommandline);
+        std::wstring refusal = installfolderrefusal(removebackslash(*options.destination));
+        if (!refusal.empty()) return refuse(options, refusal.insert(0, L"/D=: "), exitcode::badcommandline);
     }
     return exitcode::success;
 }
@@ -62,8 +62,7 @@ int runwizard(const toptions& options) {
     dir->FormCreate();
     if (riform->startupfailed) {
         startrunlog(options, riform->uninstallmode, std::string(), std::string());
-        logevent(riform->uninstallmode ? L"Could not find uninstall information for this program."
-                                       : L"The setup data cannot be read");
+        logansi(riform->uninstallmode ? nouninstallinformation : "The setup data cannot be read");
     } else {
         const int refused = applyoptions(options, lock);
         if (refused != exitcode::success) return refused;

@@ -16,41 +16,38 @@
 namespace wren {
 namespace {
 
-std::wstring number(std::int64_t value, std::size_t width = 1) {
-    std::wstring text = fromansi(inttotext(value));
-    while (text.size() < width) text = L"0" + text;
-    return text;
-}
-
 std::wstring defaultlogpath(bool uninstallmode, const std::string& productname) {
     wchar_t folder[MAX_PATH + 1] = {};
     if (GetTempPathW(MAX_PATH, folder) == 0) return {};
     SYSTEMTIME now;
     GetLocalTime(&now);
+    char stamp[32];
+    wsprintfA(stamp, "%04u-%02u-%02u %02u-%02u-%02u.log", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+              now.wSecond);
     const std::wstring name = productname.empty() ? L"Wrenlow" : cleanfilename(fromansi(productname));
-    return addbackslash(folder) + name + (uninstallmode ? L" uninstall " : L" install ") + number(now.wYear, 4) +
-           L"-" + number(now.wMonth, 2) + L"-" + number(now.wDay, 2) + L" " + number(now.wHour, 2) + L"-" +
-           number(now.wMinute, 2) + L"-" + number(now.wSecond, 2) + L".log";
+    return addbackslash(folder) + name + (uninstallmode ? L" uninstall " : L" install ") + fromansi(stamp);
 }
 
 std::wstring windowsversion() {
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
     if (!GetVersionExW(&info)) return L"unknown";
-    std::wstring text = number(info.dwMajorVersion) + L"." + number(info.dwMinorVersion) + L" build " +
-                        number(info.dwBuildNumber);
-    return info.szCSDVersion[0] ? text + L" " + info.szCSDVersion : text;
+    char text[48];
+    wsprintfA(text, "%lu.%lu build %lu", info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
+    std::wstring version = fromansi(text);
+    if (info.szCSDVersion[0]) version += L" " + std::wstring(info.szCSDVersion);
+    return version;
 }
 
-const wchar_t* meaning(int code) {
+const char* meaning(int code) {
     switch (code) {
-        case exitcode::success: return L"success";
-        case exitcode::cancelled: return L"cancelled by the user";
-        case exitcode::failed: return L"failed";
-        case exitcode::alreadyrunning: return L"another installation of this product is running";
-        case exitcode::damagedsetup: return L"the setup file cannot be read or is damaged";
-        case exitcode::badcommandline: return L"bad command line";
-        default: return L"";
+        case exitcode::success: return "success";
+        case exitcode::cancelled: return "cancelled by the user";
+        case exitcode::failed: return "failed";
+        case exitcode::alreadyrunning: return "another installation of this product is running";
+        case exitcode::damagedsetup: return "the setup file cannot be read or is damaged";
+        case exitcode::badcommandline: return "bad command line";
+        default: return "";
     }
 }
 
@@ -61,8 +58,10 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
     if (!options.log || logging()) return;
     const std::wstring path = options.logfile.empty() ? defaultlogpath(uninstallmode, productname) : options.logfile;
     if (path.empty() || !openlog(path)) return;
-    logevent(std::wstring(L"Wrenlow ") + fromansi(WREN_PROGRAM_VERSION) +
-             (uninstallmode ? L" uninstaller" : L" installer") + (options.silent ? L", silent" : L""));
+    std::wstring line = L"Wrenlow " WREN_PROGRAM_VERSION;
+    line += uninstallmode ? L" uninstaller" : L" installer";
+    if (options.silent) line += L", silent";
+    logevent(line);
     logevent(L"Command line: " + std::wstring(GetCommandLineW()));
     logevent(L"Windows version: " + windowsversion());
     const std::wstring self = getparam(0);
@@ -71,15 +70,23 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
     } else {
         tfilehandle file;
         const std::int64_t size = openread(file, self) ? filesize(file) : -1;
-        logevent(L"Setup file: " + self + (size >= 0 ? L" (" + number(size) + L" bytes)" : L" (cannot be read)"));
+        line = L"Setup file: " + self;
+        if (size >= 0)
+            line += fromansi(" (" + inttotext(size) + " bytes)");
+        else
+            line += L" (cannot be read)";
+        logevent(line);
     }
-    if (!productname.empty())
-        logevent(L"Product: " + fromansi(productname) + (version.empty() ? L"" : L" " + fromansi(version)));
+    if (!productname.empty()) {
+        line = fromansi("Product: " + productname);
+        if (!version.empty()) line += fromansi(" " + version);
+        logevent(line);
+    }
 }
 
 void endrunlog(int code) {
     if (!logging()) return;
-    logevent(L"Result: exit code " + number(code) + L" (" + meaning(code) + L")");
+    logansi("Result: exit code " + inttotext(code) + " (" + meaning(code) + ")");
     closelog();
 }
 

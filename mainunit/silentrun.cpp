@@ -48,6 +48,9 @@ private:
     bool purge_;
 };
 
+// The log's ASCII texts are 8-bit literals (half the bytes of wide ones).
+const char* const anotherrunning = "Another installation of this product is running";
+
 int finish(int code) {
     endrunlog(code);
     return code;
@@ -65,14 +68,14 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
     std::string licensetext;
     std::wstring message;
     const bool loaded = loadsetupdata(getparam(0), form.record, bundle, licensetext, message);
-    startrunlog(options, false, loaded ? form.record.productname.str() : std::string(),
-                loaded ? form.record.version.str() : std::string());
+    // A record that was not loaded is still all zeros: no product, no version.
+    startrunlog(options, false, form.record.productname.str(), form.record.version.str());
     if (!loaded) {
         logevent(L"The setup data cannot be read: " + message);
         return finish(exitcode::damagedsetup);
     }
     if (!takeproductlocks(lock, form.record, bundle)) {
-        logevent(L"Another installation of this product is running");
+        logansi(anotherrunning);
         return finish(exitcode::alreadyrunning);
     }
     if (!finishinterruptedinstallation(form.record.exename.str(), form.record.productname.str(), true))
@@ -82,16 +85,16 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
     // is left: from here on the record describes the product installed.
     if (options.bundle) {
         if (form.record.hasbundle == 0) {
-            logevent(L"/BUNDLE: this setup file holds no bundle product");
+            logansi("/BUNDLE: this setup file holds no bundle product");
             return finish(exitcode::badcommandline);
         }
         form.record = bundle;
-        logevent(L"Bundle product chosen: " + fromansi(bundle.productname.str()) + L" " +
+        logevent(fromansi("Bundle product chosen: " + bundle.productname.str()) + L" " +
                  fromansi(bundle.version.str()));
     } else {
         form.record.hasbundle = 0;
     }
-    if (form.record.haslicense != 0) logevent(L"License: accepted by the silent run");
+    if (form.record.haslicense != 0) logansi("License: accepted by the silent run");
 
     std::wstring destination;
     if (!chooseinstallfolder(options, form.record, destination)) return finish(exitcode::badcommandline);
@@ -99,10 +102,7 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
 
     const auto ownedengine = std::make_unique<tinstallengine>(form);
     tinstallengine& engine = *ownedengine;
-    engine.licenseoffset = static_cast<std::int64_t>(form.record.licenseoffset);
-    engine.productname = form.record.productname.str();
-    engine.exename = form.record.exename.str();
-    if (!engine.openarchive()) {
+    if (!openproductarchive(engine, form.record)) {
         logfailure(L"The archive of the setup file cannot be read");
         return finish(exitcode::damagedsetup);
     }
@@ -126,18 +126,18 @@ int runsilentuninstall(const toptions& options, tproductlock& lock) {
     const bool found = locked && readinstalledproduct(program, form.record, installfolder);
     startrunlog(options, true, form.record.productname.str(), std::string());
     if (!locked) {
-        logevent(L"Another installation of this product is running");
+        logansi(anotherrunning);
         return finish(exitcode::alreadyrunning);
     }
     if (!finishinterruptedinstallation(toansi(program), form.record.productname.str(), true))
         return finish(exitcode::failed);
     if (!found) {
-        logevent(L"Could not find uninstall information for this program.");
+        logansi(nouninstallinformation);
         return finish(exitcode::failed);
     }
     logevent(L"Install folder: " + installfolder);
     if (!uninstallproduct(form, form.record, installfolder)) {
-        logevent(L"The uninstallation stopped: the install folder was not deleted");
+        logansi("The uninstallation stopped: the install folder was not deleted");
         return finish(exitcode::failed);
     }
     return finish(exitcode::success);

@@ -5,6 +5,7 @@
 #include "cmfunit/strings.h"
 #include "mainunit/productlock.h"
 #include "mainunit/uninstallsafety.h"
+#include "installengine/installengine.h"
 #include "installengine/rollback.h"
 #include "winkit/dialogs.h"
 
@@ -34,30 +35,27 @@ bool finishinterruptedinstallation(const std::string& exename, const std::string
     std::wstring writer;
     const trecovery result = recoverjournal(journalpath(exename), writer);
     if (result == trecovery::none) return true;
-    const std::wstring product = fromansi(productname);
-    std::wstring text;
+    // ASCII texts: 8-bit literals, widened once (half the bytes of wide ones).
+    const char* outcome = "";
     switch (result) {
     case trecovery::none:
         return true;
     case trecovery::undone:
-        text = L"An interrupted installation of " + product +
-               L" was undone: the files and services it had changed are as they were before it started.";
+        outcome = " was undone: the files and services it had changed are as they were before it started.";
         break;
     case trecovery::finished:
-        text = L"An interrupted installation of " + product +
-               L" had written all its files but may not be registered completely. Run its setup again to "
-               L"complete it.";
+        outcome = " had written all its files but may not be registered completely. Run its setup again to "
+                  "complete it.";
         break;
     case trecovery::failed:
-        text = L"An interrupted installation of " + product +
-               L" could not be undone completely: a file may be in use. Close the programs that use the "
-               L"product's files and try again.";
+        outcome = " could not be undone completely: a file may be in use. Close the programs that use the "
+                  "product's files and try again.";
         break;
     case trecovery::unknownformat:
-        text = L"An interrupted installation of " + product +
-               L" was made by a newer setup. Run that setup again to undo it.";
+        outcome = " was made by a newer setup. Run that setup again to undo it.";
         break;
     }
+    const std::wstring text = fromansi("An interrupted installation of " + productname) + fromansi(outcome);
     const bool goon = result == trecovery::undone || result == trecovery::finished;
     if (goon)
         logevent(text);
@@ -68,9 +66,16 @@ bool finishinterruptedinstallation(const std::string& exename, const std::string
     return goon;
 }
 
+bool openproductarchive(tinstallengine& engine, const tsetupconfig& product) {
+    engine.licenseoffset = static_cast<std::int64_t>(product.licenseoffset);
+    engine.productname = product.productname.str();
+    engine.exename = product.exename.str();
+    return engine.openarchive();
+}
+
 std::wstring alreadyrunningtext(const std::string& productname) {
-    return L"Another installation of " + fromansi(productname) +
-           L" is running. Wait until it has ended, then try again.";
+    return fromansi("Another installation of " + productname) +
+           fromansi(" is running. Wait until it has ended, then try again.");
 }
 
 }  // namespace wren

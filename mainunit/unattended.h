@@ -10,6 +10,7 @@
 
 namespace wren {
 
+class tinstallengine;
 class tproductlock;
 
 // Takes the lock of the main product and, when the setup file offers one,
@@ -31,6 +32,14 @@ bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, s
 // run must not go on, because the journal could not be played back whole
 // or was written by a newer setup file.
 bool finishinterruptedinstallation(const std::string& exename, const std::string& productname, bool silent);
+
+// Hands the engine the product it installs and opens the setup file's
+// archive; false, with the reason in engine.message, when it cannot be read.
+bool openproductarchive(tinstallengine& engine, const tsetupconfig& product);
+
+// What the log says when the uninstaller finds no record of its program (one
+// text in every object that uses it).
+inline constexpr char nouninstallinformation[] = "Could not find uninstall information for this program.";
 
 // The message of a second run started while one of the same product runs.
 std::wstring alreadyrunningtext(const std::string& productname);

@@ -20,7 +20,9 @@ namespace wren {
 
 namespace {
 
-const wchar_t* const settingsquestion = L"Do you want to permanently delete all the settings for this program?";
+// The longer texts are ASCII: 8-bit literals, widened where they are used
+// (half the bytes of wide ones).
+const char* const settingsquestion = "Do you want to permanently delete all the settings for this program?";
 
 // The inputs as the system calls will see them: every text ends at its
 // first zero character.
@@ -89,7 +91,7 @@ void removeservices(const tinputs& inputs) {
         if (readproductvalue(inputs, ("service" + inttotext(slot)).c_str()).empty()) break;
         const std::string name = readproductvalue(inputs, ("servicenames" + inttotext(slot)).c_str());
         if (!pathinside(serviceprogramfile(servicecommandline(name)), inputs.installfolder)) {
-            logevent(L"Service kept, its program lies outside the install folder: " + fromansi(name));
+            logevent(fromansi("Service kept, its program lies outside the install folder: " + name));
             continue;
         }
         if (servicerunning(name)) servicestop(name);
@@ -122,7 +124,7 @@ void removesettingsfolder(tuninstallform& form, const tinputs& inputs, const tpr
     if (inputs.settingsfolder.empty() || !settingsnamesafe(inputs.settingsfolder)) return;
     const std::wstring folder = addbackslash(getappdatafolder()) + fromansi(inputs.settingsfolder);
     if (!direxists(folder) || checkfolder(folder, protect).verdict != tfolderverdict::own) return;
-    if (form.confirmsettingsdeletion(settingsquestion))
+    if (form.confirmsettingsdeletion(fromansi(settingsquestion)))
         deletefoldertree(form, folder);
     else
         logevent(L"Settings folder kept: " + folder);
@@ -144,7 +146,7 @@ void removeassociation(const tinputs& inputs) {
     const std::string extension = uptozero(readproductvalue(inputs, "fileassociations"));
     if (extension.empty() || !extensionsafe(extension)) return;
     if (!progidnamesassociationclass(uptozero(readhkcr(extension, "", "")))) {
-        logevent(L"Association kept, the extension names another class: " + fromansi(extension));
+        logevent(fromansi("Association kept, the extension names another class: " + extension));
         return;
     }
     deletekeytree(HKEY_CLASSES_ROOT, fileclasskey);
@@ -172,7 +174,7 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     const std::wstring product = fromansi(inputs.productname);
 
     form.showinstallingpage(L"Performing Uninstall",
-                            L"Uninstalling " + fromansi(readproductvalue(inputs, "displayname")) + L"...");
+                            fromansi("Uninstalling " + readproductvalue(inputs, "displayname")) + L"...");
     form.processmessages();
     // A cancel confirmed during the message pass stops it here, before
     // anything is touched; after it there is no cancel.
@@ -191,7 +193,7 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
         const std::wstring reason = refusalreason(check);
         logevent(L"Uninstall refused: " + reason);
         form.showfailure(L"Wrenlow did not remove " + product + L": " + reason +
-                         L".\n\nNothing was removed, and the uninstall can be run again.");
+                         fromansi(".\n\nNothing was removed, and the uninstall can be run again."));
         return false;
     }
 
@@ -205,7 +207,8 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
         if (const int result = deletefoldertree(form, folder)) {
             form.showfailure(L"Wrenlow could not delete the folder \"" + folder + L"\" (" +
                              failurereason(static_cast<std::uint32_t>(result)) + L").\n\nThe entry of " + product +
-                             L" stays in the list of installed programs, so that the uninstall can be run again.");
+                             fromansi(" stays in the list of installed programs, so that the uninstall can be run "
+                                      "again."));
             return false;
         }
     }

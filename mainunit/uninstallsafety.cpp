@@ -83,13 +83,14 @@ void addenvironmentfolder(std::vector<std::wstring>& list, const wchar_t* name) 
 void addprofiles(std::vector<std::wstring>& list, const std::wstring& profiles) {
     if (profiles.empty()) return;
     addfolder(list, profiles);
+    const std::wstring parent = addbackslash(profiles);
     WIN32_FIND_DATAW found;
-    townedsearch search(FindFirstFileW((addbackslash(profiles) + L"*").c_str(), &found));
+    townedsearch search(FindFirstFileW((parent + L"*").c_str(), &found));
     if (!search) return;
     do {
-        const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..")
-            addfolder(list, addbackslash(profiles) + name);
+        const wchar_t* name = found.cFileName;
+        const bool dots = name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));  // "." or ".."
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !dots) addfolder(list, parent + name);
     } while (FindNextFileW(search.get(), &found));
 }
 
@@ -242,25 +243,33 @@ tfoldercheck checkfolder(const std::wstring& folder, const tprotectedfolders& pr
 }
 
 std::wstring refusalreason(const tfoldercheck& check) {
-    const std::wstring named = L"\"" + check.folder + L"\"";
+    if (check.verdict == tfolderverdict::own || check.verdict == tfolderverdict::absent) return {};
+    if (check.verdict == tfolderverdict::notfull && check.folder.empty()) return L"no folder is given";
+    // "C:\x" is ..., or the drive or network share of "C:\x" cannot be reached.
+    std::wstring text = check.verdict == tfolderverdict::unreachable ? L"the drive or network share of \"" : L"\"";
+    text += check.folder;
+    text += L"\"";
     switch (check.verdict) {
+        case tfolderverdict::notfull:
+            text += L" is not a complete folder path";
+            break;
+        case tfolderverdict::root:
+            text += L" is the root of a drive or network share";
+            break;
+        case tfolderverdict::shared:
+            text += L" is, holds or lies in a folder that Windows or other programs use";
+            break;
+        case tfolderverdict::uncheckable:
+            text += L" cannot be opened to check which folder it is (" + failurereason(check.error) + L")";
+            break;
+        case tfolderverdict::unreachable:
+            text += L" cannot be reached (" + failurereason(check.error) + L")";
+            break;
         case tfolderverdict::own:
         case tfolderverdict::absent:
-            return {};
-        case tfolderverdict::notfull:
-            if (check.folder.empty()) return L"no folder is given";
-            return named + L" is not a complete folder path";
-        case tfolderverdict::root:
-            return named + L" is the root of a drive or network share";
-        case tfolderverdict::shared:
-            return named + L" is, holds or lies in a folder that Windows or other programs use";
-        case tfolderverdict::uncheckable:
-            return named + L" cannot be opened to check which folder it is (" + failurereason(check.error) + L")";
-        case tfolderverdict::unreachable:
-            return L"the drive or network share of " + named + L" cannot be reached (" + failurereason(check.error) +
-                   L")";
+            break;  // no refusal: returned above
     }
-    return {};
+    return text;
 }
 
 std::wstring destinationrefusal(const std::wstring& folder) {

@@ -30,7 +30,10 @@
 # winbench times it; neither counts a process start. With --baseline, the
 # same archives behind an earlier build of the installer are measured in the
 # same rounds, taking turns with the others.
-set -euo pipefail
+set -Eeuo pipefail
+# Whatever stops the script says where and why: a command that fails without
+# a message of its own (under set -e) would otherwise end it silently.
+trap 'status=$?; echo "bench-install: stopped at line $LINENO by a failed command (exit code $status): $BASH_COMMAND" >&2' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
@@ -202,6 +205,21 @@ extractionseconds() {
        END {if (a == "" || b == "") exit 1; d = b - a; if (d < 0) d += 86400; printf "%.3f\n", d}' "$1"
 }
 
+# fail WHAT [LOG]: ends the script saying what failed, with what the
+# programs wrote to stderr and the end of the installer's log, if any.
+fail() {
+  echo "bench-install: $1" >&2
+  if [ -s "$work/stderr" ]; then
+    echo "  stderr (last lines):" >&2
+    tail -n 20 "$work/stderr" | tr -d '\r' | sed 's/^/    /' >&2
+  fi
+  if [ -n "${2:-}" ] && [ -f "$2" ]; then
+    echo "  $2 (last lines):" >&2
+    tail -n 20 "$2" | tr -d '\r' | sed 's/^/    /' >&2
+  fi
+  exit 1
+}
+
 # measure KIND NAME: one run; sets `seconds` (the whole run) and `inner`
 # (the installer's extraction step, from its log, or the copy's own loop),
 # after checking the exit code and, the first time, that the files arrived
@@ -210,38 +228,41 @@ declare -A checked=() best=()
 seconds=""
 inner=""
 measure() {
-  local kind=$1 name=$2 dest out setup
+  local kind=$1 name=$2 dest out setup status=0 result
   setup=setup-$name.exe
   dest="$destroot/$kind-$name"
   rm -rf "$dest" "$dest.log"
   [ "$kind" != baseline ] || setup=setup-$name-base.exe
+  # winbench exits with 1 when what it ran failed: that is reported below,
+  # with the child's exit code, not left to set -e.
   if [ "$kind" = copy ]; then
     out=$(wine "$winbench" run "$winbenchwin" copy "$winwork\\data\\${folder[$name]//\//\\}" \
-      "C:\\bench\\$kind-$name" 2>/dev/null)
+      "C:\\bench\\$kind-$name" 2>"$work/stderr") || status=$?
   else
     out=$(wine "$winbench" run "$winwork\\$setup" /S "/LOG=C:\\bench\\$kind-$name.log" \
-      "/D=C:\\bench\\$kind-$name" 2>/dev/null)
+      "/D=C:\\bench\\$kind-$name" 2>"$work/stderr") || status=$?
   fi
   # The Wine console ends lines with CR LF; the copy prints lines of its own.
   out=$(tr -d '\r' <<<"$out")
+  result=$(grep '^seconds ' <<<"$out" || true)
+  case $result in
+    *" exit 0") ;;
+    "") fail "the $kind of $name ended without a time (winbench exit code $status): ${out:-no output}" "$dest.log" ;;
+    *) fail "the $kind of $name failed (winbench exit code $status): $result" "$dest.log" ;;
+  esac
   if [ "$kind" = copy ]; then
     inner=$(awk '/^copied in / {print $3}' <<<"$out")
   else
     inner=$(extractionseconds "$dest.log" || true)
   fi
-  [ -n "$inner" ] || { echo "bench-install: the $kind of $name gave no time of its own" >&2; exit 1; }
-  out=$(grep '^seconds ' <<<"$out" || true)
-  case $out in
-    *"exit 0"*) ;;
-    *) echo "bench-install: $kind of $name failed: $out" >&2; exit 1 ;;
-  esac
+  [ -n "$inner" ] || fail "the $kind of $name gave no time of its own" "$dest.log"
   if [ -z "${checked[$kind-$name]:-}" ]; then
-    diff -r "$work/data/${folder[$name]}" "$dest" >/dev/null ||
-      { echo "bench-install: the $kind of $name did not give the product's files" >&2; exit 1; }
+    diff -r "$work/data/${folder[$name]}" "$dest" >"$work/diff" 2>&1 ||
+      { head -n 20 "$work/diff" >&2; fail "the $kind of $name did not give the product's files"; }
     checked[$kind-$name]=1
   fi
   rm -rf "$dest" "$dest.log"
-  read -r _ seconds _ <<<"$out"
+  read -r _ seconds _ <<<"$result"
 }
 
 keepbest() {  # key [VALUE]: keeps the lowest value (`seconds` by default) seen
@@ -275,8 +296,8 @@ startrounds=$((rounds * 2))
 echo "== start-up: from CreateProcess to the painted welcome page, $startrounds rounds"
 startup() {  # setup name: prints "window painted"
   local out
-  out=$(wine "$winbench" startup "$winwork\\setup-$1.exe" 2>/dev/null) ||
-    { echo "bench-install: the start-up of setup-$1.exe was not measured: $out" >&2; exit 1; }
+  out=$(wine "$winbench" startup "$winwork\\setup-$1.exe" 2>"$work/stderr") ||
+    fail "the start-up of setup-$1.exe was not measured: ${out:-no output}"
   out=${out//$'\r'/}
   echo "$out" | awk '{print $4, $2}'
 }
@@ -284,13 +305,17 @@ declare -A startbest=() windowbest=()
 startup tiny >/dev/null
 for round in $(seq "$startrounds"); do
   for name in tiny all small; do
-    read -r painted window <<<"$(startup "$name")"
+    # An assignment, so that a start-up that failed (and said so) ends the script.
+    times=$(startup "$name")
+    read -r painted window <<<"$times"
     if [ -z "${startbest[$name]:-}" ] || [ "$(echo "$painted < ${startbest[$name]}" | bc)" = 1 ]; then
       startbest[$name]=$painted
       windowbest[$name]=$window
     fi
   done
-  read -r _ seconds _ <<<"$(wine "$winbench" run "$winbenchwin" noop 2>/dev/null | tr -d '\r')"
+  out=$(wine "$winbench" run "$winbenchwin" noop 2>"$work/stderr" | tr -d '\r') ||
+    fail "the empty Wine process failed: ${out:-no output}"
+  read -r _ seconds _ <<<"$out"
   keepbest noop
 done
 loadafter=$(cut -d' ' -f1-3 /proc/loadavg)

@@ -141,15 +141,18 @@ S uptozero(const S& text) {
     return text.substr(0, text.find(typename S::value_type(0)));
 }
 
+// Compared in place, character by character: no string is made of ascii.
 template <typename S>
 bool startswith(const S& text, const char* ascii) {
-    const S prefix(ascii, ascii + std::char_traits<char>::length(ascii));
-    return text.compare(0, prefix.size(), prefix) == 0;
+    using Char = typename S::value_type;
+    for (std::size_t i = 0; ascii[i] != '\0'; ++i)
+        if (i >= text.size() || text[i] != Char(ascii[i])) return false;
+    return true;
 }
 
 template <typename S>
 bool equalsascii(const S& text, const char* ascii) {
-    return text == S(ascii, ascii + std::char_traits<char>::length(ascii));
+    return text.size() == std::char_traits<char>::length(ascii) && startswith(text, ascii);
 }
 
 // text equals ascii with ASCII letters compared without regard to case.

@@ -71,6 +71,26 @@ trun runcommand(const std::wstring& commandline, const std::function<void(twizar
 
 std::wstring inquotes(const std::wstring& path) { return L"\"" + path + L"\""; }
 
+// text has the shape of shape, where '#' stands for any digit.
+bool hasshape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (shape[i] == '#' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i]) return false;
+    return true;
+}
+
+// "Windows version: " as the log writes it: major.minor, the build, and the
+// service pack when there is one.
+std::string windowsversionline() {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!GetVersionExA(&info)) return "Windows version: unknown\r\n";
+    std::string text = "Windows version: " + std::to_string(info.dwMajorVersion) + "." +
+                       std::to_string(info.dwMinorVersion) + " build " + std::to_string(info.dwBuildNumber);
+    if (info.szCSDVersion[0]) text += std::string(" ") + info.szCSDVersion;
+    return text + "\r\n";
+}
+
 std::string today() {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -258,6 +278,11 @@ TEST(GuiUnattended, ASecondCopyWhileTheFirstRunsEndsWith1618) {
     twizard first;
     ASSERT_TRUE(first.start(setup, L""));
     ASSERT_TRUE(first.waitform());
+    // The lock is a named mutex that every version of the installer shares:
+    // its name stays as it is, the program's name in capitals.
+    HANDLE lock = OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\Wrenlow install TWICESAMPLE.EXE");
+    EXPECT_NE(lock, nullptr) << "no mutex of that name: " << GetLastError();
+    if (lock) CloseHandle(lock);
 
     trun silent = runcommand(inquotes(setup) + L" /S");
     EXPECT_EQ(silent.code, 1618u);
@@ -364,7 +389,7 @@ TEST(GuiUnattended, TheLogOfASilentRun) {
     for (const std::string& line : {
              std::string("  Wrenlow "), std::string("installer, silent\r\n"),
              std::string("Command line: ") + narrow(inquotes(setup)) + " /S /LOG=",
-             std::string("Windows version: "),
+             windowsversionline(),
              std::string("Setup file: ") + narrow(setup) + " (" + std::to_string(size) + " bytes)",
              std::string("Product: Wrenlow Logged Sample 2.5.1"),
              std::string("License: accepted by the silent run"),
@@ -390,6 +415,10 @@ TEST(GuiUnattended, TheLogOfASilentRun) {
     search = FindFirstFileW(pattern.c_str(), &found);
     ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no log in the temporary folder";
     FindClose(search);
+    // The name ends with the local date and time of the run.
+    const std::string name = narrow(found.cFileName);
+    const std::string stamp = name.substr(std::string("Wrenlow Logged Sample uninstall ").size());
+    EXPECT_TRUE(hasshape(stamp, "####-##-## ##-##-##.log")) << name;
     bytes = readbytes(std::wstring(temp) + found.cFileName);
     const std::string removal(bytes.begin(), bytes.end());
     EXPECT_NE(removal.find("uninstaller, silent"), std::string::npos);

@@ -129,10 +129,11 @@ protected:
         open = loadsetupdata(path, config, bundleconfig, licensetext, message, file);
         return open;
     }
-    bool bundlezero() const {
-        const auto* p = reinterpret_cast<const unsigned char*>(&bundleconfig);
-        for (std::size_t i = 0; i < sizeof bundleconfig; ++i)
-            if (p[i] != 0) return false;
+    bool bundlezero() const { return allbytes(bundleconfig, 0); }
+    static bool allbytes(const tsetupconfig& record, unsigned char value) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&record);
+        for (std::size_t i = 0; i < sizeof record; ++i)
+            if (p[i] != value) return false;
         return true;
     }
 
@@ -234,8 +235,13 @@ TEST_F(LoadSetupData, AChangedByteInTheStructuresIsADamagedDownload) {
         b[p.position] = static_cast<char>(b[p.position] ^ 0x10);
         cmfunittest::writewhole(folder + L"\\damaged.exe", b);
         tloadresult why = tloadresult::ok;
+        std::memset(&config, 0xEE, sizeof config);
+        std::memset(&bundleconfig, 0xEE, sizeof bundleconfig);
         open = loadsetupdata(folder + L"\\damaged.exe", config, bundleconfig, licensetext, message, file, &why);
         EXPECT_FALSE(open);
+        // A refused file leaves the records as they were (the silent run logs
+        // no product then).
+        EXPECT_TRUE(allbytes(config, 0xEE) && allbytes(bundleconfig, 0xEE));
         EXPECT_EQ(message, notcomplete);
         EXPECT_EQ(why, tloadresult::damaged);
         if (open) fileclose(file);
