@@ -18,6 +18,9 @@ constexpr int buttonheight = 26;
 
 }  // namespace
 
+// Out of line: the one caller need not carry the members' construction.
+Tdir::Tdir() = default;
+
 Tdir::~Tdir() {
     // The tree's nodes are freed by notifications while its window goes, so
     // the window goes while the tree is still here.

@@ -19,7 +19,7 @@
 
 class Tdir : public wren::tform {
 public:
-    Tdir() = default;
+    Tdir();
     ~Tdir() override;
 
     // Creates the hidden dialog with its controls, sets invalidfoldertext

@@ -13,16 +13,17 @@ using namespace wren;
 
 namespace {
 
-const wchar_t* const cancelinstallquestion = L"Are you sure you want to cancel this installation?";
-const wchar_t* const canceluninstallquestion = L"Are you sure you want to cancel this uninstall?";
+// The questions are ASCII: 8-bit literals, widened where they are asked.
+const char* const cancelinstallquestion = "Are you sure you want to cancel this installation?";
+const char* const canceluninstallquestion = "Are you sure you want to cancel this uninstall?";
 const wchar_t* const cancellingtext = L"Cancelling installation...";
 
 // How long a cancelled engine is waited for: longer than its longest step
 // that a stop request cannot cut short (the running product's close).
 constexpr unsigned long enginestoplimit = closetimeout + 2000;
 
-bool askwarning(HWND owner, const wchar_t* question) {
-    return messagedlg(owner, question, tdialogtype::warning, tdialogbuttons::yesno) == tdialogresult::yes;
+bool askwarning(HWND owner, const char* question) {
+    return messagedlg(owner, fromansi(question), tdialogtype::warning, tdialogbuttons::yesno) == tdialogresult::yes;
 }
 
 // The small window that stays on screen while a cancelled engine stops.

@@ -97,7 +97,7 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
             const std::size_t start = commandline.find(L'=', word.start) + 1;
             const std::wstring folder = restofline(commandline, start);
             if (folder.empty()) {
-                error = L"The option /D= needs a folder: /D=C:\\Program Files\\Product";
+                error = fromansi("The option /D= needs a folder: /D=C:\\Program Files\\Product");
                 return false;
             }
             options.destination = folder;

@@ -6,13 +6,15 @@ namespace wren {
 
 bool tproductlock::take(const std::string& exename) {
     // One name for every spelling of the program: letter case ignored, and
-    // no backslash, which would name a namespace.
-    std::wstring program = fromansi(exename);
-    for (wchar_t& c : program) {
+    // no backslash, which would name a namespace. The prefix is ASCII, so
+    // it converts with the program's name and stays as it is.
+    const char prefix[] = "Global\\Wrenlow install ";
+    std::wstring name = fromansi(prefix + exename);
+    for (std::size_t i = sizeof prefix - 1; i < name.size(); ++i) {
+        wchar_t& c = name[i];
         if (c == L'\\') c = L'/';
         if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
     }
-    const std::wstring name = L"Global\\Wrenlow install " + program;
     for (int i = 0; i < count_; ++i)
         if (names_[i] == name) return true;  // ours already
     if (count_ >= 2) return true;

@@ -51,14 +51,8 @@ private:
 // The log's ASCII texts are 8-bit literals (half the bytes of wide ones).
 const char* const anotherrunning = "Another installation of this product is running";
 
-int finish(int code) {
-    endrunlog(code);
-    return code;
-}
-
-}  // namespace
-
-int runsilentinstall(const toptions& options, tproductlock& lock) {
+// The silent installation's steps; the exit code, which the caller logs.
+int installsilently(const toptions& options, tproductlock& lock) {
     // The records and the engine are larger than a page: on the heap, where
     // every frame stays within one (setup/CMakeLists.txt).
     const auto ownedform = std::make_unique<tsilentform>(false);
@@ -72,21 +66,21 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
     startrunlog(options, false, form.record.productname.str(), form.record.version.str());
     if (!loaded) {
         logevent(L"The setup data cannot be read: " + message);
-        return finish(exitcode::damagedsetup);
+        return exitcode::damagedsetup;
     }
     if (!takeproductlocks(lock, form.record, bundle)) {
         logansi(anotherrunning);
-        return finish(exitcode::alreadyrunning);
+        return exitcode::alreadyrunning;
     }
     if (!finishinterruptedinstallation(form.record.exename.str(), form.record.productname.str(), true))
-        return finish(exitcode::failed);
+        return exitcode::failed;
 
     // The product choice, as the wizard makes it when the destination page
     // is left: from here on the record describes the product installed.
     if (options.bundle) {
         if (form.record.hasbundle == 0) {
             logansi("/BUNDLE: this setup file holds no bundle product");
-            return finish(exitcode::badcommandline);
+            return exitcode::badcommandline;
         }
         form.record = bundle;
         logevent(fromansi("Bundle product chosen: " + bundle.productname.str()) + L" " +
@@ -97,26 +91,27 @@ int runsilentinstall(const toptions& options, tproductlock& lock) {
     if (form.record.haslicense != 0) logansi("License: accepted by the silent run");
 
     std::wstring destination;
-    if (!chooseinstallfolder(options, form.record, destination)) return finish(exitcode::badcommandline);
+    if (!chooseinstallfolder(options, form.record, destination)) return exitcode::badcommandline;
     logevent(L"Install folder: " + destination);
 
     const auto ownedengine = std::make_unique<tinstallengine>(form);
     tinstallengine& engine = *ownedengine;
     if (!openproductarchive(engine, form.record)) {
-        logfailure(L"The archive of the setup file cannot be read");
-        return finish(exitcode::damagedsetup);
+        logfailure(fromansi("The archive of the setup file cannot be read"));
+        return exitcode::damagedsetup;
     }
     engine.destfolder = destination;
     engine.Resume();
     engine.WaitFor();  // serves the engine's calls meanwhile
     if (!form.installended || form.installfailed) {
         logevent(L"The installation failed: " + engine.message);
-        return finish(exitcode::failed);
+        return exitcode::failed;
     }
-    return finish(exitcode::success);
+    return exitcode::success;
 }
 
-int runsilentuninstall(const toptions& options, tproductlock& lock) {
+// The silent uninstallation's steps; the exit code, which the caller logs.
+int uninstallsilently(const toptions& options, tproductlock& lock) {
     const auto ownedform = std::make_unique<tsilentform>(options.purge);  // larger than a page
     tsilentform& form = *ownedform;
     const std::wstring program = getparam(2);
@@ -127,20 +122,35 @@ int runsilentuninstall(const toptions& options, tproductlock& lock) {
     startrunlog(options, true, form.record.productname.str(), std::string());
     if (!locked) {
         logansi(anotherrunning);
-        return finish(exitcode::alreadyrunning);
+        return exitcode::alreadyrunning;
     }
     if (!finishinterruptedinstallation(toansi(program), form.record.productname.str(), true))
-        return finish(exitcode::failed);
+        return exitcode::failed;
     if (!found) {
         logansi(nouninstallinformation);
-        return finish(exitcode::failed);
+        return exitcode::failed;
     }
     logevent(L"Install folder: " + installfolder);
     if (!uninstallproduct(form, form.record, installfolder)) {
         logansi("The uninstallation stopped: the install folder was not deleted");
-        return finish(exitcode::failed);
+        return exitcode::failed;
     }
-    return finish(exitcode::success);
+    return exitcode::success;
+}
+
+}  // namespace
+
+// The result line ends the log once the run's steps are over.
+int runsilentinstall(const toptions& options, tproductlock& lock) {
+    const int code = installsilently(options, lock);
+    endrunlog(code);
+    return code;
+}
+
+int runsilentuninstall(const toptions& options, tproductlock& lock) {
+    const int code = uninstallsilently(options, lock);
+    endrunlog(code);
+    return code;
 }
 
 }  // namespace wren

@@ -179,7 +179,7 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     // A cancel confirmed during the message pass stops it here, before
     // anything is touched; after it there is no cancel.
     if (!form.beginremoval()) {
-        logevent(L"Uninstall cancelled: nothing was removed");
+        logevent(fromansi("Uninstall cancelled: nothing was removed"));
         return false;
     }
 

@@ -71,9 +71,9 @@ void addshellfolder(std::vector<std::wstring>& list, int csidl) {
     if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) == S_OK) addfolder(list, buffer);
 }
 
-void addenvironmentfolder(std::vector<std::wstring>& list, const wchar_t* name) {
+void addenvironmentfolder(std::vector<std::wstring>& list, const char* name) {
     wchar_t buffer[MAX_PATH] = {};
-    DWORD length = GetEnvironmentVariableW(name, buffer, MAX_PATH);
+    DWORD length = GetEnvironmentVariableW(fromansi(name).c_str(), buffer, MAX_PATH);
     if (length > 0 && length < MAX_PATH) addfolder(list, buffer);
 }
 
@@ -172,8 +172,9 @@ tprotectedfolders currentprotectedfolders() {
         addshellfolder(protect.shared, csidl);
     // A 32-bit process sees the 32-bit Program Files folder through the shell;
     // the environment also names the 64-bit one.
-    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"CommonProgramFiles",
-                                L"CommonProgramW6432", L"USERPROFILE", L"PUBLIC", L"ALLUSERSPROFILE"})
+    // The names are ASCII: 8-bit literals, widened when read.
+    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "CommonProgramFiles",
+                             "CommonProgramW6432", "USERPROFILE", "PUBLIC", "ALLUSERSPROFILE"})
         addenvironmentfolder(protect.shared, name);
     // The profiles: where the system keeps them, and where the current
     // user's lies.
@@ -248,27 +249,31 @@ std::wstring refusalreason(const tfoldercheck& check) {
     // "C:\x" is ..., or the drive or network share of "C:\x" cannot be reached.
     std::wstring text = check.verdict == tfolderverdict::unreachable ? L"the drive or network share of \"" : L"\"";
     text += check.folder;
-    text += L"\"";
+    // The rest is ASCII: 8-bit literals, widened once.
+    const char* rest = "";
     switch (check.verdict) {
         case tfolderverdict::notfull:
-            text += L" is not a complete folder path";
+            rest = "\" is not a complete folder path";
             break;
         case tfolderverdict::root:
-            text += L" is the root of a drive or network share";
+            rest = "\" is the root of a drive or network share";
             break;
         case tfolderverdict::shared:
-            text += L" is, holds or lies in a folder that Windows or other programs use";
+            rest = "\" is, holds or lies in a folder that Windows or other programs use";
             break;
         case tfolderverdict::uncheckable:
-            text += L" cannot be opened to check which folder it is (" + failurereason(check.error) + L")";
+            rest = "\" cannot be opened to check which folder it is (";
             break;
         case tfolderverdict::unreachable:
-            text += L" cannot be reached (" + failurereason(check.error) + L")";
+            rest = "\" cannot be reached (";
             break;
         case tfolderverdict::own:
         case tfolderverdict::absent:
             break;  // no refusal: returned above
     }
+    text += fromansi(rest);
+    if (check.verdict == tfolderverdict::uncheckable || check.verdict == tfolderverdict::unreachable)
+        text += failurereason(check.error) + L")";
     return text;
 }
 
