@@ -21,16 +21,16 @@ bool istext(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 // A string value up to its first zero character; the fallback when the key
 // or the value is missing or the value holds something other than text.
-std::string readstring(HKEY root, const std::string& key, const std::string& name, const std::string& fallback) {
+std::string readstring(HKEY root, const std::string& key, const char* name, const char* fallback) {
     townedkey k;
     if (!openkey(k, root, key, KEY_QUERY_VALUE)) return fallback;
     for (int attempt = 0; attempt < 4; ++attempt) {
         DWORD type = 0;
         DWORD size = 0;
-        LONG status = RegQueryValueExA(k.get(), name.c_str(), nullptr, &type, nullptr, &size);
+        LONG status = RegQueryValueExA(k.get(), name, nullptr, &type, nullptr, &size);
         if (status == ERROR_SUCCESS && istext(type)) {
             std::vector<char> data(size + 1, '\0');
-            status = RegQueryValueExA(k.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+            status = RegQueryValueExA(k.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
                                       &size);
             if (status == ERROR_MORE_DATA) continue;  // the value grew meanwhile
             if (status == ERROR_SUCCESS && istext(type)) {
@@ -74,15 +74,15 @@ void removekey(HKEY root, const std::string& key) {
 
 }  // namespace
 
-std::string readhkcu(const std::string& key, const std::string& name, const std::string& fallback) {
+std::string readhkcu(const std::string& key, const char* name, const char* fallback) {
     return readstring(HKEY_CURRENT_USER, key, name, fallback);
 }
 
-std::string readhkcr(const std::string& key, const std::string& name, const std::string& fallback) {
+std::string readhkcr(const std::string& key, const char* name, const char* fallback) {
     return readstring(HKEY_CLASSES_ROOT, key, name, fallback);
 }
 
-std::string readhklm(const std::string& key, const std::string& name, const std::string& fallback) {
+std::string readhklm(const std::string& key, const char* name, const char* fallback) {
     return readstring(HKEY_LOCAL_MACHINE, key, name, fallback);
 }
 
