@@ -47,10 +47,10 @@ void Tdir::FormCreate() {
     ok.id = okid;
     ok.isdefault = true;
     ok.modalresult = tmodalresult::ok;
-    ok.create(*this, Panel1.handle, L"OK");
+    ok.create(*this, Panel1.handle, "OK");
     ok.onclick = clickhandler<&Tdir::okClick>(this);
     cancel.id = cancelid;
-    cancel.create(*this, Panel1.handle, L"Cancel");
+    cancel.create(*this, Panel1.handle, "Cancel");
     cancel.onclick = clickhandler<&Tdir::cancelClick>(this);
 
     invalidfoldertext = L"You have not specified a valid folder.\nPlease select a folder and click OK.";
@@ -63,9 +63,8 @@ void Tdir::FormResize() {
     const int directorytop = 6;
     const int directoryheight = Panel1.height - ok.height - 18;
     MoveWindow(directory, 6, directorytop, Panel1.width - 12, directoryheight, TRUE);
-    cancel.setbounds(Panel1.width - cancel.width - 6, directorytop + directoryheight + 6, cancel.width,
-                     cancel.height);
-    ok.setbounds(cancel.left - ok.width - 6, cancel.top, ok.width, ok.height);
+    cancel.moveto(Panel1.width - cancel.width - 6, directorytop + directoryheight + 6);
+    ok.moveto(cancel.left - ok.width - 6, cancel.top);
 }
 
 void Tdir::okClick() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "choosedir/shelltreenode.h"
+#include "winkit/windowclass.h"
 
 namespace wren {
 
@@ -71,7 +72,7 @@ HWND tshelltree::create(HWND parent, int id, HWND notifywindow) {
                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_NONEVENHEIGHT |
                                TVS_LINESATROOT | TVS_EDITLABELS | TVS_SHOWSELALWAYS,
                            0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleW(nullptr), nullptr);
+                           programinstance(), nullptr);
     if (!tree) return nullptr;
 
     // The system's small-icon list; the tree shares it and never frees it.

@@ -78,7 +78,7 @@ private:
     bool endrename(const NMTVDISPINFOW& info);
     void renamenode(HTREEITEM item, node& data, IShellFolder* folder, LPITEMIDLIST renamed);
     void reloadsubtree(HTREEITEM item);
-    void refreshfolders(std::vector<ITEMIDLIST*>& folders);
+    void refreshdeferred();
 
     HWND tree = nullptr;
     HWND owner = nullptr;  // receives change notifications and menu messages

@@ -13,12 +13,13 @@ namespace {
 constexpr UINT firstcommand = 1;
 constexpr UINT lastcommand = 0x7FFF;
 
-std::wstring verbof(IContextMenu* menu, UINT command) {
+// True when the menu's command has the verb given (letter case aside).
+bool hasverb(IContextMenu* menu, UINT command, const wchar_t* wanted) {
     wchar_t verb[64] = {};
     if (FAILED(menu->GetCommandString(command - firstcommand, GCS_VERBW, nullptr,
                                       reinterpret_cast<LPSTR>(verb), static_cast<UINT>(std::size(verb)))))
-        return {};
-    return verb;
+        return false;
+    return _wcsicmp(verb, wanted) == 0;
 }
 
 // The tree offers no "Create shortcut" entry.
@@ -26,7 +27,7 @@ void removeshortcutentry(IContextMenu* menu, HMENU popup) {
     for (int position = GetMenuItemCount(popup) - 1; position >= 0; --position) {
         const UINT command = GetMenuItemID(popup, position);
         if (command == static_cast<UINT>(-1) || command < firstcommand || command > lastcommand) continue;
-        if (_wcsicmp(verbof(menu, command).c_str(), L"link") == 0) DeleteMenu(popup, static_cast<UINT>(position), MF_BYPOSITION);
+        if (hasverb(menu, command, L"link")) DeleteMenu(popup, static_cast<UINT>(position), MF_BYPOSITION);
     }
     // No separator left at either end or doubled.
     bool lastwasseparator = true;
@@ -90,7 +91,7 @@ void tshelltree::contextmenu(LPARAM screenpoint) {
         activemenu2 = nullptr;
         activemenu3 = nullptr;
         if (command >= firstcommand && command <= lastcommand) {
-            if (_wcsicmp(verbof(menu.get(), command).c_str(), L"rename") == 0) {
+            if (hasverb(menu.get(), command, L"rename")) {
                 SetFocus(tree);
                 TreeView_EditLabel(tree, item);
             } else {
@@ -143,7 +144,7 @@ bool tshelltree::endrename(const NMTVDISPINFOW& info) {
     const HRESULT result = folder->SetNameOf(owner, last, info.item.pszText, SHGDN_INFOLDER, &renamed);
     if (SUCCEEDED(result) && renamed) renamenode(info.item.hItem, *data, folder.get(), renamed);
     renaming = false;
-    refreshfolders(deferred);
+    refreshdeferred();
     // The node's text is set from the shell's new name; the tree must not
     // put the typed one back.
     return false;

@@ -14,30 +14,29 @@ void tshelltree::changed(WPARAM wparam, LPARAM lparam) {
                                             &lists, &event);
     if (!lock) return;
     // The folders whose children changed: the parents of the items named,
-    // or the item itself when its contents changed.
-    std::vector<ITEMIDLIST*> folders;
+    // or the item itself when its contents changed. While a node is being
+    // renamed they wait for the end of the rename.
     for (int index = 0; lists && index < 2; ++index) {
         if (!lists[index]) continue;
         ITEMIDLIST* folder = ILClone(lists[index]);
         if (!folder) continue;
         if (!(event & SHCNE_UPDATEDIR)) ILRemoveLastID(folder);
-        folders.push_back(folder);
+        deferred.push_back(folder);
     }
     SHChangeNotification_Unlock(lock);
-    if (renaming) {
-        for (ITEMIDLIST* folder : folders) deferred.push_back(folder);
-    } else {
-        refreshfolders(folders);
-    }
+    if (!renaming) refreshdeferred();
 }
 
-// Refreshes the nodes of the folders named and frees the lists.
-void tshelltree::refreshfolders(std::vector<ITEMIDLIST*>& folders) {
+// Refreshes the nodes of the waiting folders and frees their lists. A
+// refresh may serve messages, and with them further changes: those wait
+// in a list of their own.
+void tshelltree::refreshdeferred() {
+    std::vector<ITEMIDLIST*> folders;
+    folders.swap(deferred);
     for (ITEMIDLIST* folder : folders) {
         tpidl owned(folder);
         if (HTREEITEM item = finditem(owned.get(), false)) refresh(item);
     }
-    folders.clear();
 }
 
 void tshelltree::refresh(HTREEITEM item) {

@@ -3,6 +3,7 @@
 #include "mainunit/riform.h"
 #include "mainunit/controlids.h"
 #include "mainunit/resources.h"
+#include "winkit/windowclass.h"
 
 using namespace wren;
 
@@ -14,21 +15,9 @@ constexpr int buttonwidth = 81;
 constexpr int buttonheight = 26;
 constexpr int picturewidth = 131;
 
-// A label with a height keeps its size; without one it sizes itself to its
-// text (at its width when it wraps).
-void makelabel(Triform& form, tlabel& label, HWND parent, const wchar_t* text, int left, int top,
-               int width = 0, int height = 0) {
-    label.left = left;
-    label.top = top;
-    label.width = width;
-    label.height = height;
-    if (height > 0) label.autosize = false;
-    label.create(form, parent, text);
-}
-
-void maketitle(Triform& form, tlabel& label, HWND parent, const wchar_t* text) {
+void maketitle(Triform& form, tlabel& label, HWND parent, const char* text) {
     label.font = form.boldfont;
-    makelabel(form, label, parent, text, 147, 16);
+    label.create(form, parent, text, 147, 16);
 }
 
 void makepicture(Triform& form, timage& image, HWND parent, int pageheight) {
@@ -43,8 +32,7 @@ void Triform::createcontrols() {
     WREN_WIZARD_CONTROLS(WREN_SET_ID)
 #undef WREN_SET_ID
     createwindow(L"Wrenlow", formwidth, formheight);
-    HINSTANCE module = GetModuleHandleW(nullptr);
-    sidepicture.load(module, WREN_SIDEPICTURE);
+    sidepicture.load(programinstance(), WREN_SIDEPICTURE);
     linkfont.create(formfontface, FW_NORMAL, true);
     tahomafont.create(L"Tahoma");
 
@@ -57,10 +45,10 @@ void Triform::createcontrols() {
     pages.setbounds(6, 5, mainback.width - 12, mainback.height - buttonheight - 17);
     pages.create(*this, panel);
     for (tbutton* button : {&back, &next, &cancel, &finish}) button->setbounds(0, 0, buttonwidth, buttonheight);
-    back.create(*this, panel, L"<  &Back");
-    next.create(*this, panel, L"&Next  >");
-    cancel.create(*this, panel, L"&Cancel");
-    finish.create(*this, panel, L"&Finish");
+    back.create(*this, panel, "<  &Back");
+    next.create(*this, panel, "&Next  >");
+    cancel.create(*this, panel, "&Cancel");
+    finish.create(*this, panel, "&Finish");
     back.setenabled(false);
     finish.setvisible(false);
     back.onclick = clickhandler<&Triform::BackClick>(this);
@@ -88,39 +76,39 @@ void Triform::createwelcomepage() {
     welcometitle2.font = boldfont;
     welcometitle2.centred = true;
     welcometitle2.wordwrap = true;
-    makelabel(*this, welcometitle2, page, L"", 144, 32, 337);
+    welcometitle2.create(*this, page, "", 144, 32, 337);
     welcometitle.font = boldfont;
     welcometitle.wordwrap = true;  // a long uninstall title wraps instead of being cut
-    makelabel(*this, welcometitle, page, L"", 147, 16, 329, 49);
+    welcometitle.create(*this, page, "", 147, 16, 329, 49);
 
     installnormalradio.setbounds(152, 144, 313, 17);
-    installnormalradio.create(*this, page, L"", true);
+    installnormalradio.create(*this, page, "", true);
     installnormalradio.setchecked(true);
     installnormalradio.setvisible(false);
     installbundleradio.setbounds(152, 176, 313, 17);
-    installbundleradio.create(*this, page, L"", false);
+    installbundleradio.create(*this, page, "", false);
     installbundleradio.setvisible(false);
 
     glentorbundle.font = tahomafont;
     glentorbundle.colour = RGB(0, 128, 0);
     glentorbundle.wordwrap = true;
-    makelabel(*this, glentorbundle, page,
-              L"If you are interested in features more geared towards backup and restore you may want to "
-              L"check out our Plenwick software.",
-              170, 192, 311);
+    glentorbundle.create(*this, page,
+                         "If you are interested in features more geared towards backup and restore you may "
+                         "want to check out our Plenwick software.",
+                         170, 192, 311);
     glentorbundle.setvisible(false);
 
     bundlelink.font = linkfont;
     bundlelink.colour = RGB(0, 0, 255);
     bundlelink.wordwrap = true;
     bundlelink.handcursor = true;
-    makelabel(*this, bundlelink, page, L"", 170, 192, 311);
+    bundlelink.create(*this, page, "", 170, 192, 311);
     bundlelink.setvisible(false);
     bundlelink.onclick = clickhandler<&Triform::bundlelinkClick>(this);
 
     welcomelabel.wordwrap = true;
-    makelabel(*this, welcomelabel, page, L"", 147, 73, 329, 113);
-    makelabel(*this, clicknext1, page, L"Click 'Next' to continue.", 147, 281);
+    welcomelabel.create(*this, page, "", 147, 73, 329, 113);
+    clicknext1.create(*this, page, "Click 'Next' to continue.", 147, 281);
 }
 
 void Triform::createotherpages() {
@@ -128,50 +116,50 @@ void Triform::createotherpages() {
 
     HWND page = licensepage.handle;
     licensetitle.font = boldfont;
-    makelabel(*this, licensetitle, page, L"License Agreement", 16, 16);
-    makelabel(*this, licenselabel, page, L"Please read the following license agreement carefully.", 16, 45);
+    licensetitle.create(*this, page, "License Agreement", 16, 16);
+    licenselabel.create(*this, page, "Please read the following license agreement carefully.", 16, 45);
     license.create(*this, page);
     agree.setbounds(16, 276, 420, 18);
-    agree.create(*this, page, L"I have read and agree to the terms of the license agreement.");
+    agree.create(*this, page, "I have read and agree to the terms of the license agreement.");
     agree.onclick = clickhandler<&Triform::agreeClick>(this);
 
     page = destinationpage.handle;
     makepicture(*this, Image4, page, height);
-    maketitle(*this, destinationtitle, page, L"Destination");
+    maketitle(*this, destinationtitle, page, "Destination");
     installpathlabel.wordwrap = true;
-    makelabel(*this, installpathlabel, page, L"", 147, 73, 329, 26);
+    installpathlabel.create(*this, page, "", 147, 73, 329, 26);
     installpath.setbounds(147, 107, 256, 21);
     installpath.create(*this, page);
     change.setbounds(411, 107, 65, 21);
-    change.create(*this, page, L"Change...");
+    change.create(*this, page, "Change...");
     change.onclick = clickhandler<&Triform::changeClick>(this);
     clicknext2.wordwrap = true;
-    makelabel(*this, clicknext2, page, L"", 147, 281, 329);
+    clicknext2.create(*this, page, "", 147, 281, 329);
 
     page = installingpage.handle;
     makepicture(*this, Image1, page, height);
-    maketitle(*this, installingtitle, page, L"Installation in Progress");
+    maketitle(*this, installingtitle, page, "Installation in Progress");
     installinglabel.wordwrap = true;
-    makelabel(*this, installinglabel, page, L"", 147, 73, 329, 26);
+    installinglabel.create(*this, page, "", 147, 73, 329, 26);
     installprogress.setbounds(147, 107, 329, 25);
     installprogress.create(*this, page);
 
     page = finishpage.handle;
     makepicture(*this, Image2, page, height);
-    maketitle(*this, finishtitle, page, L"Installation Completed!");
+    maketitle(*this, finishtitle, page, "Installation Completed!");
     finishlabel.wordwrap = true;
-    makelabel(*this, finishlabel, page, L"", 147, 64, 329, 26);
+    finishlabel.create(*this, page, "", 147, 64, 329, 26);
     launch.setbounds(171, 122, 329, 17);
-    launch.create(*this, page, L"");
+    launch.create(*this, page, "");
     launch.setchecked(true);
     readme.setbounds(171, 154, 329, 17);
-    readme.create(*this, page, L"View the ReadMe file.");
-    makelabel(*this, clickfinish, page, L"Click 'Finish' to exit Wrenlow.", 147, 281);
+    readme.create(*this, page, "View the ReadMe file.");
+    clickfinish.create(*this, page, "Click 'Finish' to exit Wrenlow.", 147, 281);
 
     page = uninstallfinishpage.handle;
     makepicture(*this, uninstallimage, page, height);
-    maketitle(*this, uninstallfinishtitle, page, L"Uninstall Complete!");
+    maketitle(*this, uninstallfinishtitle, page, "Uninstall Complete!");
     uninstallfinishlabel.wordwrap = true;
-    makelabel(*this, uninstallfinishlabel, page, L"", 147, 64, 329, 26);
-    makelabel(*this, clickfinish2, page, L"Click 'Finish' to exit Wrenlow.", 147, 281);
+    uninstallfinishlabel.create(*this, page, "", 147, 64, 329, 26);
+    clickfinish2.create(*this, page, "Click 'Finish' to exit Wrenlow.", 147, 281);
 }

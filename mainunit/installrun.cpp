@@ -31,7 +31,8 @@ public:
     tcancelnotice(const std::wstring& caption, HWND over) {
         createwindow(caption.c_str(), 320, 64, L"WrenlowCancelling");
         text.setbounds(16, 24, 288, 16);
-        text.create(*this, handle(), cancellingtext);
+        text.create(*this, handle(), "");
+        text.settext(cancellingtext);
         RECT wizard{}, own{};
         GetWindowRect(over, &wizard);
         GetWindowRect(handle(), &own);

@@ -8,10 +8,10 @@ void Triform::FormResize() {
     const int panelwidth = mainback.width;
     const int panelheight = mainback.height;
     pages.setbounds(6, 5, panelwidth - 12, panelheight - cancel.height - 17);
-    cancel.setbounds(panelwidth - cancel.width - 6, pages.top + pages.height + 6, cancel.width, cancel.height);
-    next.setbounds(cancel.left - next.width - 6, cancel.top, next.width, next.height);
-    back.setbounds(next.left - back.width, next.top, back.width, back.height);
-    finish.setbounds(next.left, next.top, finish.width, finish.height);
+    cancel.moveto(panelwidth - cancel.width - 6, pages.top + pages.height + 6);
+    next.moveto(cancel.left - next.width - 6, cancel.top);
+    back.moveto(next.left - back.width, next.top);
+    finish.moveto(next.left, next.top);
 
     const int pagewidth = pages.pagewidth();
     const int pageheight = pages.pageheight();
@@ -22,18 +22,17 @@ void Triform::FormResize() {
 
     welcometitle.setbounds(x, 16, pagewidth - x - 16, welcometitle.height);
     welcomelabel.setbounds(x, welcometitle.top + welcometitle.height + 8, welcometitle.width, welcomelabel.height);
-    clicknext1.setbounds(x, pageheight - clicknext1.height - 16, clicknext1.width, clicknext1.height);
+    clicknext1.moveto(x, pageheight - clicknext1.height - 16);
 
-    licensetitle.setbounds(16, 16, licensetitle.width, licensetitle.height);
-    licenselabel.setbounds(licensetitle.left, licensetitle.top + licensetitle.height + 16, licenselabel.width,
-                           licenselabel.height);
+    licensetitle.moveto(16, 16);
+    licenselabel.moveto(licensetitle.left, licensetitle.top + licensetitle.height + 16);
     license.left = licensetitle.left;
     license.top = licenselabel.top + licenselabel.height + 8;
     license.setbounds(license.left, license.top, pagewidth - license.left - 16,
                       pageheight - license.top - agree.height - 32);
-    agree.setbounds(license.left, license.top + license.height + 16, agree.width, agree.height);
+    agree.moveto(license.left, license.top + license.height + 16);
 
-    destinationtitle.setbounds(x, 16, destinationtitle.width, destinationtitle.height);
+    destinationtitle.moveto(x, 16);
     installpathlabel.setbounds(destinationtitle.left, welcomelabel.top, pagewidth - destinationtitle.left - 16,
                                installpathlabel.height);
     installpath.setbounds(installpathlabel.left, installpathlabel.top + installpathlabel.height + 8,
@@ -41,21 +40,21 @@ void Triform::FormResize() {
     change.setbounds(installpath.left + installpath.width + 8, installpath.top, change.width, installpath.height);
     clicknext2.setbounds(clicknext1.left, clicknext1.top, installpathlabel.width, clicknext2.height);
 
-    installingtitle.setbounds(x, 16, installingtitle.width, installingtitle.height);
+    installingtitle.moveto(x, 16);
     installinglabel.setbounds(installingtitle.left, installpathlabel.top, pagewidth - installingtitle.left - 16,
                               installinglabel.height);
     installprogress.setbounds(installingtitle.left, installinglabel.top + installinglabel.height + 8,
                               pagewidth - installingtitle.left - 16, installprogress.height);
 
-    finishtitle.setbounds(x, 16, finishtitle.width, finishtitle.height);
+    finishtitle.moveto(x, 16);
     finishlabel.setbounds(finishtitle.left, 64, pagewidth - finishtitle.left - 16, finishlabel.height);
     launch.setbounds(finishlabel.left + 24, finishlabel.top + finishlabel.height + 32, finishlabel.width,
                      launch.height);
     readme.setbounds(launch.left, launch.top + 32, launch.width, readme.height);
-    clickfinish.setbounds(clicknext2.left, clicknext2.top, clickfinish.width, clickfinish.height);
+    clickfinish.moveto(clicknext2.left, clicknext2.top);
 
-    uninstallfinishtitle.setbounds(x, 16, uninstallfinishtitle.width, uninstallfinishtitle.height);
+    uninstallfinishtitle.moveto(x, 16);
     uninstallfinishlabel.setbounds(uninstallfinishtitle.left, 64, pagewidth - uninstallfinishtitle.left - 16,
                                    uninstallfinishlabel.height);
-    clickfinish2.setbounds(clicknext1.left, clicknext1.top, clickfinish2.width, clickfinish2.height);
+    clickfinish2.moveto(clicknext1.left, clicknext1.top);
 }

@@ -24,7 +24,7 @@ void Triform::FormShow() {
         std::wstring title = L"Welcome to the " + product + L" installer!";
         if (textwidth(boldfont, title) > welcometitle.width) {
             welcometitle.settext(L"Welcome to the...");
-            welcometitle2.settext(product + L" installer!");
+            welcometitle2.settextaround("", product, " installer!");
         } else {
             welcometitle.settext(title);
             welcometitle2.settext(L"");
@@ -35,11 +35,11 @@ void Triform::FormShow() {
         license.settext(fromansi(licensetext));
         if (config.hasbundle != 0) {
             std::wstring bundle = fieldtext(bundleconfig.productname);
-            installnormalradio.settext(L"Install " + product);
+            installnormalradio.settextaround("Install ", product);
             installnormalradio.setvisible(true);
-            installbundleradio.settext(L"Install " + bundle);
+            installbundleradio.settextaround("Install ", bundle);
             installbundleradio.setvisible(true);
-            bundlelink.settext(L"For more information about " + bundle + L" click here");
+            bundlelink.settextaround("For more information about ", bundle, " click here");
             bundlelink.setvisible(true);
             if (config.productname.str().rfind(glentprefix, 0) == 0) {
                 glentorbundle.setvisible(true);
@@ -48,11 +48,11 @@ void Triform::FormShow() {
         }
     } else {
         setcaption(product + L" Uninstaller - Wrenlow");
-        welcometitle.settext(L"Welcome to the " + product + L" Uninstaller!");
+        welcometitle.settextaround("Welcome to the ", product, " Uninstaller!");
         welcometitle2.setvisible(false);
-        welcomelabel.settext(L"Wrenlow will uninstall " + product + L" from your computer.");
-        clicknext1.settext(L"Click 'Next' to begin uninstalling " + product + L".");
-        uninstallfinishlabel.settext(product + L" was successfully removed from your computer.");
+        welcomelabel.settextaround("Wrenlow will uninstall ", product, " from your computer.");
+        clicknext1.settextaround("Click 'Next' to begin uninstalling ", product, ".");
+        uninstallfinishlabel.settextaround("", product, " was successfully removed from your computer.");
     }
     if (next.handle) SetFocus(next.handle);
 }
@@ -91,13 +91,13 @@ void Triform::leavewelcomepage() {
     back.setenabled(true);
     const tsetupconfig& product = chosenproduct();
     std::wstring name = fieldtext(product.productname);
-    installpathlabel.settext(L"Install " + name + L" to:");
+    installpathlabel.settextaround("Install ", name, " to:");
     installpath.settext(options.destination ? removebackslash(*options.destination)
                                             : removebackslash(installfolder) + arraywide(product.defaultfolder));
-    clicknext2.settext(L"Click 'Next' to begin installing " + name + L".");
-    installinglabel.settext(L"Installing " + name + L"...");
-    finishlabel.settext(name + L" was successfully installed on your computer.");
-    launch.settext(L"Run " + name + L".");
+    clicknext2.settextaround("Click 'Next' to begin installing ", name, ".");
+    installinglabel.settextaround("Installing ", name, "...");
+    finishlabel.settextaround("", name, " was successfully installed on your computer.");
+    launch.settextaround("Run ", name, ".");
     if (config.haslicense != 0) {
         showpage(licensepage);
         if (!agree.checked()) next.setenabled(false);

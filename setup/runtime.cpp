@@ -34,6 +34,13 @@ void* allocateorgiveup(std::size_t size) {
 
 }  // namespace
 
+// The tag of the allocations that may fail, defined here so that the
+// library's file of it (with its new-handler functions and unwind tables)
+// stays out.
+namespace std {
+const nothrow_t nothrow{};
+}  // namespace std
+
 void* operator new(std::size_t size) { return allocateorgiveup(size); }
 void* operator new[](std::size_t size) { return allocateorgiveup(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }

@@ -2,8 +2,11 @@
 
 #include <commctrl.h>
 
+#include <cstring>
+
 #include "cmfunit/handles.h"
 #include "winkit/forms.h"
+#include "winkit/windowclass.h"
 
 namespace wren {
 namespace {
@@ -12,17 +15,16 @@ namespace {
 // IDCANCEL, so Enter and Escape reach no control by themselves.
 int nextcontrolid = 1000;
 
-HINSTANCE instance() { return GetModuleHandleW(nullptr); }
-
 }  // namespace
 
-void tcontrol::createwindow(tform& form, HWND parent, const wchar_t* windowclass, const wchar_t* caption,
+void tcontrol::createwindow(tform& form, HWND parent, const wchar_t* windowclass, const char* caption,
                             DWORD style, DWORD exstyle, HFONT font) {
     if (id == 0) id = nextcontrolid++;
     parentform = &form;
-    handle = CreateWindowExW(exstyle, windowclass, caption, style | WS_CHILD | WS_CLIPSIBLINGS, left, top,
-                             width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance(),
-                             &form);
+    const std::wstring widecaption(caption, caption + strlen(caption));
+    handle = CreateWindowExW(exstyle, windowclass, widecaption.c_str(), style | WS_CHILD | WS_CLIPSIBLINGS, left,
+                             top, width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                             programinstance(), &form);
     if (!handle) return;
     // Containers keep their form in GWLP_USERDATA (set in WM_NCCREATE); every
     // other control keeps itself there, so notifications find their object.
@@ -40,10 +42,19 @@ void tcontrol::setbounds(int newleft, int newtop, int newwidth, int newheight) {
     boundschanged();
 }
 
-std::wstring tcontrol::text() const { return handle ? windowtext(handle) : std::wstring(); }
+void tcontrol::moveto(int newleft, int newtop) { setbounds(newleft, newtop, width, height); }
+
+std::wstring tcontrol::text() const { return windowtext(handle); }
 
 void tcontrol::settext(const std::wstring& value) {
     if (handle) SetWindowTextW(handle, value.c_str());
+}
+
+void tcontrol::settextaround(const char* before, const std::wstring& middle, const char* after) {
+    std::wstring text(before, before + strlen(before));
+    text += middle;
+    text.append(after, after + strlen(after));
+    settext(text);
 }
 
 bool tcontrol::visible() const {
@@ -73,12 +84,22 @@ void tcontrol::command(WORD code) {
 
 // Labels.
 
-void tlabel::create(tform& form, HWND parent, const wchar_t* caption) {
+void tlabel::create(tform& form, HWND parent, const char* caption) {
     DWORD style = SS_NOTIFY | SS_NOPREFIX | WS_VISIBLE;
     style |= centred ? SS_CENTER : (wordwrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
     if (!font) font = form.font;
     createwindow(form, parent, L"STATIC", caption, style, 0, font);
     adjustsize();
+}
+
+void tlabel::create(tform& form, HWND parent, const char* caption, int newleft, int newtop, int newwidth,
+                    int newheight) {
+    left = newleft;
+    top = newtop;
+    width = newwidth;
+    height = newheight;
+    if (height > 0) autosize = false;
+    create(form, parent, caption);
 }
 
 void tlabel::settext(const std::wstring& value) {
@@ -116,7 +137,7 @@ void tlabel::adjustsize() {
 
 // Buttons.
 
-void tbutton::create(tform& form, HWND parent, const wchar_t* caption) {
+void tbutton::create(tform& form, HWND parent, const char* caption) {
     const DWORD kind = isdefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     createwindow(form, parent, L"BUTTON", caption, kind | WS_TABSTOP | WS_VISIBLE, 0, form.font);
     if (isdefault) form.defaultbutton = this;
@@ -128,38 +149,33 @@ void tbutton::command(WORD code) {
     tcontrol::command(code);
 }
 
-void tcheckbox::create(tform& form, HWND parent, const wchar_t* caption) {
+void tcheckbox::create(tform& form, HWND parent, const char* caption) {
     createwindow(form, parent, L"BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, form.font);
 }
 
-bool tcheckbox::checked() const { return handle && SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-void tcheckbox::setchecked(bool value) {
-    if (handle) SendMessageW(handle, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void tradiobutton::create(tform& form, HWND parent, const wchar_t* caption, bool firstofgroup) {
+void tradiobutton::create(tform& form, HWND parent, const char* caption, bool firstofgroup) {
     DWORD style = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE | (firstofgroup ? WS_GROUP : 0);
     createwindow(form, parent, L"BUTTON", caption, style, 0, form.font);
 }
 
-bool tradiobutton::checked() const { return handle && SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool tcheckable::checked() const { return handle && SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-void tradiobutton::setchecked(bool value) {
+void tcheckable::setchecked(bool value) {
     if (handle) SendMessageW(handle, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 // Edits.
 
 void tedit::create(tform& form, HWND parent) {
-    createwindow(form, parent, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE, WS_EX_CLIENTEDGE,
+    createwindow(form, parent, L"EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE, WS_EX_CLIENTEDGE,
                  form.font);
 }
 
 void tmemo::create(tform& form, HWND parent) {
     DWORD style = ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL |
                   WS_TABSTOP | WS_VISIBLE;
-    createwindow(form, parent, L"EDIT", L"", style, WS_EX_CLIENTEDGE, form.font);
+    createwindow(form, parent, L"EDIT", "", style, WS_EX_CLIENTEDGE, form.font);
 }
 
 void tmemo::settext(const std::wstring& value) {
@@ -183,7 +199,7 @@ void tmemo::settext(const std::wstring& value) {
 // Progress bar.
 
 void tprogressbar::create(tform& form, HWND parent) {
-    createwindow(form, parent, PROGRESS_CLASSW, L"", WS_VISIBLE, 0, nullptr);
+    createwindow(form, parent, PROGRESS_CLASSW, "", WS_VISIBLE, 0, nullptr);
     if (handle) SendMessageW(handle, PBM_SETRANGE32, 0, 100);
 }
 
@@ -248,7 +264,7 @@ bool tpicture::load(HINSTANCE module, int resourceid) {
 }
 
 void timage::create(tform& form, HWND parent) {
-    createwindow(form, parent, tform::imageclass(), L"", WS_VISIBLE, 0, nullptr);
+    createwindow(form, parent, tform::imageclass(), "", WS_VISIBLE, 0, nullptr);
 }
 
 void timage::setpicture(const tpicture* value) {
@@ -259,15 +275,15 @@ void timage::setpicture(const tpicture* value) {
 // Containers.
 
 void tpanel::create(tform& form, HWND parent, bool page) {
-    createwindow(form, parent, page ? tform::pageclass() : tform::containerclass(), L"",
+    createwindow(form, parent, page ? tform::pageclass() : tform::containerclass(), "",
                  WS_CLIPCHILDREN | WS_VISIBLE, WS_EX_CONTROLPARENT, nullptr);
 }
 
 void tpagecontrol::create(tform& form, HWND parent) {
-    createwindow(form, parent, tform::containerclass(), L"", WS_CLIPCHILDREN | WS_VISIBLE, WS_EX_CONTROLPARENT,
+    createwindow(form, parent, tform::containerclass(), "", WS_CLIPCHILDREN | WS_VISIBLE, WS_EX_CONTROLPARENT,
                  nullptr);
     // The container draws a raised frame around the pages.
-    if (handle) SetPropW(handle, L"wren.frame", reinterpret_cast<HANDLE>(1));
+    if (handle) SetPropW(handle, tform::frameproperty(), reinterpret_cast<HANDLE>(1));
 }
 
 void tpagecontrol::addpage(tpanel& page) {

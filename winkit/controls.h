@@ -32,7 +32,6 @@ tclickhandler clickhandler(T* owner) {
 class tcontrol {
 public:
     tcontrol() = default;
-    virtual ~tcontrol() = default;
     tcontrol(const tcontrol&) = delete;
     tcontrol& operator=(const tcontrol&) = delete;
 
@@ -42,6 +41,8 @@ public:
     tclickhandler onclick;
 
     void setbounds(int newleft, int newtop, int newwidth, int newheight);
+    // Moves the control and keeps its size.
+    void moveto(int newleft, int newtop);
     void setleft(int value) { setbounds(value, top, width, height); }
     void settop(int value) { setbounds(left, value, width, height); }
     void setwidth(int value) { setbounds(left, top, value, height); }
@@ -49,6 +50,9 @@ public:
 
     std::wstring text() const;
     virtual void settext(const std::wstring& value);
+    // Sets before + middle + after: a name in a text of the program's own,
+    // whose parts are ASCII texts kept in 8 bits, as the captions are.
+    void settextaround(const char* before, const std::wstring& middle, const char* after = "");
     bool visible() const;
     void setvisible(bool value);
     bool enabled() const;
@@ -58,8 +62,13 @@ public:
     virtual void command(WORD code);
 
 protected:
+    // Controls are members of their forms, never deleted through this
+    // class: nothing to do when one goes, and no virtual destructor.
+    ~tcontrol() = default;
     virtual void boundschanged() {}
-    void createwindow(tform& form, HWND parent, const wchar_t* windowclass, const wchar_t* caption,
+    // The caption, as every control's caption given to create, is an ASCII
+    // text: kept in 8 bits, widened here.
+    void createwindow(tform& form, HWND parent, const wchar_t* windowclass, const char* caption,
                       DWORD style, DWORD exstyle, HFONT font);
 
     tform* parentform = nullptr;  // set by createwindow
@@ -77,7 +86,11 @@ public:
     COLORREF colour = CLR_INVALID;  // CLR_INVALID: the window text colour
     HFONT font = nullptr;
 
-    void create(tform& form, HWND parent, const wchar_t* caption);
+    void create(tform& form, HWND parent, const char* caption);
+    // Creates it at left, top. With a height it keeps the size given;
+    // without one it sizes itself to its text (at width when it wraps).
+    void create(tform& form, HWND parent, const char* caption, int newleft, int newtop, int newwidth = 0,
+                int newheight = 0);
     void settext(const std::wstring& value) override;
     void command(WORD code) override;
     void adjustsize();
@@ -97,23 +110,26 @@ public:
     // (which may set it back to none).
     tmodalresult modalresult = tmodalresult::none;
 
-    void create(tform& form, HWND parent, const wchar_t* caption);
+    void create(tform& form, HWND parent, const char* caption);
     void command(WORD code) override;
 };
 
-class tcheckbox : public tcontrol {
+// A button with a check state: check boxes and radio buttons.
+class tcheckable : public tcontrol {
 public:
-    void create(tform& form, HWND parent, const wchar_t* caption);
     bool checked() const;
     void setchecked(bool value);
 };
 
-class tradiobutton : public tcontrol {
+class tcheckbox : public tcheckable {
+public:
+    void create(tform& form, HWND parent, const char* caption);
+};
+
+class tradiobutton : public tcheckable {
 public:
     // firstofgroup starts a new group of radio buttons on the same parent.
-    void create(tform& form, HWND parent, const wchar_t* caption, bool firstofgroup);
-    bool checked() const;
-    void setchecked(bool value);
+    void create(tform& form, HWND parent, const char* caption, bool firstofgroup);
 };
 
 class tedit : public tcontrol {

@@ -9,7 +9,7 @@
 namespace wren {
 
 // The face of every form's text.
-constexpr wchar_t formfontface[] = L"MS Shell Dlg 2";
+extern const wchar_t formfontface[];
 
 // An owned font handle; uncopyable. Controls that show the font hold the
 // plain handle and must go before it.

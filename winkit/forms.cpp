@@ -11,9 +11,7 @@ constexpr const wchar_t* formclassname = L"WrenlowForm";
 constexpr const wchar_t* containerclassname = L"WrenlowPanel";
 constexpr const wchar_t* pageclassname = L"WrenlowPage";
 constexpr const wchar_t* imageclassname = L"WrenlowImage";
-constexpr const wchar_t* frameproperty = L"wren.frame";
-
-HINSTANCE instance() { return GetModuleHandleW(nullptr); }
+constexpr const wchar_t* framepropertyname = L"wren.frame";
 
 LRESULT CALLBACK imageproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_ERASEBKGND) return 1;
@@ -75,17 +73,21 @@ void pressbutton(HWND button) {
 }  // namespace
 
 std::wstring windowtext(HWND window) {
+    if (!window) return {};
     int length = GetWindowTextLengthW(window);
     if (length <= 0) return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     int got = GetWindowTextW(window, &text[0], length + 1);
-    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    // Cut after what was copied (erase, not resize: a resize that could
+    // grow brings the library's code for filling, used nowhere else).
+    text.erase(got > 0 ? static_cast<std::size_t>(got) : 0);
     return text;
 }
 
 const wchar_t* tform::containerclass() { return containerclassname; }
 const wchar_t* tform::pageclass() { return pageclassname; }
 const wchar_t* tform::imageclass() { return imageclassname; }
+const wchar_t* tform::frameproperty() { return framepropertyname; }
 
 tform::~tform() { destroy(); }
 
@@ -106,7 +108,7 @@ void tform::createwindow(const wchar_t* text, int width, int height, const wchar
     // The main window carries the program's icon; a dialog shows none.
     const wchar_t* windowclass = dialog ? dialogclass : formclassname;
     registerwindowclass(windowclass, windowproc, COLOR_BTNFACE,
-                        dialog ? nullptr : LoadIconW(instance(), MAKEINTRESOURCEW(1)));
+                        dialog ? nullptr : LoadIconW(programinstance(), MAKEINTRESOURCEW(1)));
 
     font.create(formfontface);
     boldfont.create(formfontface, FW_BOLD);
@@ -136,7 +138,7 @@ void tform::createwindow(const wchar_t* text, int width, int height, const wchar
         y = work.top + (work.bottom - work.top - outerheight) / 2;
     }
     window = CreateWindowExW(exstyle, windowclass, text, style, x, y, outerwidth, outerheight, nullptr, nullptr,
-                             instance(), this);
+                             programinstance(), this);
     if (!window || !dialog) return;
     // Only Move and Close stay on the system menu of a fixed-size dialog.
     if (HMENU system = GetSystemMenu(window, FALSE)) {
@@ -149,7 +151,7 @@ void tform::setcaption(const std::wstring& text) {
     if (window) SetWindowTextW(window, text.c_str());
 }
 
-std::wstring tform::caption() const { return window ? windowtext(window) : std::wstring(); }
+std::wstring tform::caption() const { return windowtext(window); }
 
 int tform::clientwidth() const {
     RECT area{};
@@ -260,11 +262,12 @@ int tform::loop(const tform* modal) {
     return 0;
 }
 
+// A form or container of this layer.
+bool tform::ours(HWND window) {
+    return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == windowproc;
+}
+
 void tform::dispatch(MSG& message) {
-    // A form or container of this layer.
-    auto ours = [](HWND window) {
-        return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == windowproc;
-    };
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     // The form whose window is root, if it is one of ours.
     tform* form = nullptr;
@@ -301,7 +304,7 @@ LRESULT CALLBACK tform::windowproc(HWND hwnd, UINT message, WPARAM wparam, LPARA
     auto form = reinterpret_cast<tform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        RemovePropW(hwnd, frameproperty);
+        RemovePropW(hwnd, framepropertyname);
         if (form && form->window == hwnd) form->window = nullptr;
         return DefWindowProcW(hwnd, message, wparam, lparam);
     }
@@ -312,14 +315,11 @@ LRESULT CALLBACK tform::windowproc(HWND hwnd, UINT message, WPARAM wparam, LPARA
 LRESULT tform::handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_COMMAND:
-            if (lparam) {
-                // Controls of this layer carry themselves in GWLP_USERDATA;
-                // containers carry their form instead and send no commands.
-                HWND child = reinterpret_cast<HWND>(lparam);
-                wchar_t name[16] = {};
-                GetClassNameW(child, name, 16);
-                auto control = reinterpret_cast<tcontrol*>(GetWindowLongPtrW(child, GWLP_USERDATA));
-                if (control && lstrcmpiW(name, containerclassname) != 0 && lstrcmpiW(name, pageclassname) != 0)
+            // Controls of this layer carry themselves in GWLP_USERDATA;
+            // containers (served by this procedure) carry their form instead
+            // and send no commands.
+            if (HWND child = reinterpret_cast<HWND>(lparam); child && !ours(child)) {
+                if (auto control = reinterpret_cast<tcontrol*>(GetWindowLongPtrW(child, GWLP_USERDATA)))
                     control->command(HIWORD(wparam));
             }
             return 0;
@@ -354,7 +354,7 @@ LRESULT tform::handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             break;
         }
         case WM_PAINT:
-            if (GetPropW(hwnd, frameproperty)) {
+            if (GetPropW(hwnd, framepropertyname)) {
                 PAINTSTRUCT paint;
                 HDC dc = BeginPaint(hwnd, &paint);
                 RECT area;

@@ -70,6 +70,8 @@ public:
     static const wchar_t* containerclass();
     static const wchar_t* pageclass();
     static const wchar_t* imageclass();
+    // The window property that makes a container draw a raised frame.
+    static const wchar_t* frameproperty();
 
     // Runs the message loop until the quit message; its exit code.
     // Keyboard navigation (Tab, mnemonics) works in every form.
@@ -93,6 +95,7 @@ protected:
 
 private:
     static LRESULT CALLBACK windowproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    static bool ours(HWND window);
     LRESULT handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     // Passes one message on: keys of a form through its keyboard handling
     // (Tab, mnemonics, Enter, Escape), everything else to its window. A
@@ -116,7 +119,7 @@ private:
     bool modalrunning = false;
 };
 
-// Text of a window as a wide string.
+// Text of a window as a wide string; empty without a window.
 std::wstring windowtext(HWND window);
 
 }  // namespace wren

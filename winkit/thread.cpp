@@ -21,7 +21,7 @@ tthread::tthread() {
     // A message-only window: never shown, but served by every message loop
     // of this thread.
     syncwindow_ = CreateWindowExW(0, syncclassname, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+                                  programinstance(), nullptr);
 }
 
 tthread::~tthread() {

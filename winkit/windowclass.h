@@ -6,6 +6,9 @@
 
 namespace wren {
 
+// The program's own module: the owner of its window classes and resources.
+HINSTANCE programinstance();
+
 // Registers the window class name of this program once per process: later
 // calls with a name already registered change nothing and succeed. Windows
 // of the class show the arrow cursor; background is a system colour

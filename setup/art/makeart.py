@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Draws the installer's artwork: the side picture of the wizard pages (a wren
 on a twig against an evening sky, 131 x 310, 8-bit RLE bitmap) and the
-program icon (32 x 32 and 16 x 16, 32-bit with alpha). Pure Python, no
-imaging library. Writes sidepicture.bmp and wrenlow.ico beside this script."""
+program icon (32 x 32 and 16 x 16, 32-bit with alpha, each image stored as
+PNG, which Windows reads in icons since Vista: a fifth of the bitmap's size).
+Pure Python, no imaging library. Writes sidepicture.bmp and wrenlow.ico
+beside this script."""
 import math
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -177,24 +180,24 @@ def icon_image(size):
     return pixels
 
 
+def png(size, pixels):
+    """An RGBA PNG of the BGRA pixels (top-down), rows unfiltered: at these
+    sizes the filters make it no smaller."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    raw = bytearray()
+    for py in range(size):
+        raw.append(0)
+        for b, g, r, a in pixels[py * size:(py + 1) * size]:
+            raw += bytes((r, g, b, a))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+            chunk(b"IEND", b""))
+
+
 def write_ico(path, sizes=(32, 16)):
-    images = []
-    for size in sizes:
-        pixels = icon_image(size)
-        header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-        xor = bytearray()
-        for py in range(size - 1, -1, -1):
-            for px in range(size):
-                xor += bytes(pixels[py * size + px])
-        stride = ((size + 31) // 32) * 4
-        mask = bytearray()
-        for py in range(size - 1, -1, -1):
-            row = bytearray(stride)
-            for px in range(size):
-                if pixels[py * size + px][3] == 0:
-                    row[px // 8] |= 0x80 >> (px % 8)
-            mask += row
-        images.append((size, header + xor + mask))
+    images = [(size, png(size, icon_image(size))) for size in sizes]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, data in images:
