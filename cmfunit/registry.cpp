@@ -21,16 +21,16 @@ bool istext(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 // A string value up to its first zero character; the fallback when the key
 // or the value is missing or the value holds something other than text.
-std::string readstring(HKEY root, const std::string& key, const std::string& name, const std::string& fallback) {
+std::string readstring(HKEY root, const std::string& key, const char* name, const char* fallback) {
     townedkey k;
     if (!openkey(k, root, key, KEY_QUERY_VALUE)) return fallback;
     for (int attempt = 0; attempt < 4; ++attempt) {
         DWORD type = 0;
         DWORD size = 0;
-        LONG status = RegQueryValueExA(k.get(), name.c_str(), nullptr, &type, nullptr, &size);
+        LONG status = RegQueryValueExA(k.get(), name, nullptr, &type, nullptr, &size);
         if (status == ERROR_SUCCESS && istext(type)) {
             std::vector<char> data(size + 1, '\0');
-            status = RegQueryValueExA(k.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+            status = RegQueryValueExA(k.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
                                       &size);
             if (status == ERROR_MORE_DATA) continue;  // the value grew meanwhile
             if (status == ERROR_SUCCESS && istext(type)) {
@@ -45,44 +45,40 @@ std::string readstring(HKEY root, const std::string& key, const std::string& nam
     return fallback;
 }
 
-std::vector<std::string> subkeynames(HKEY root, const std::string& key) {
-    std::vector<std::string> names;
-    // A key that does not open has no subkeys to list; the delete that
-    // follows records why.
+// Deletes key with its subkeys, deepest first; false when key itself stays.
+// A subkey that stays is stepped over, so the others still go.
+bool removekey(HKEY root, const std::string& key) {
+    const std::string prefix = key.empty() || key.back() == '\\' ? key : key + '\\';
+    // A key that does not open has no subkeys to delete; its own delete
+    // below records why.
     townedkey k;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, k.receive()) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, k.receive()) != ERROR_SUCCESS)
         k.detach();
-        return names;
-    }
-    for (DWORD index = 0;; ++index) {
+    DWORD kept = 0;  // subkeys that could not be deleted come first
+    while (k) {
         char name[256];
         DWORD length = sizeof name;
-        LONG status = RegEnumKeyExA(k.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (status != ERROR_SUCCESS) break;
-        names.emplace_back(name, length);
+        if (RegEnumKeyExA(k.get(), kept, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (!removekey(root, prefix + std::string(name, length))) ++kept;
     }
-    return names;
-}
-
-void removekey(HKEY root, const std::string& key) {
-    std::vector<std::string> names = subkeynames(root, key);
-    std::string prefix = key.empty() || key.back() == '\\' ? key : key + '\\';
-    for (const std::string& name : names) removekey(root, prefix + name);
+    k.close();  // before the key itself goes
     const LONG status = RegDeleteKeyA(root, key.c_str());
-    if (status != ERROR_SUCCESS) failedcall(tcall::regdeletekey, status);
+    if (status == ERROR_SUCCESS) return true;
+    failedcall(tcall::regdeletekey, status);
+    return status == ERROR_FILE_NOT_FOUND;  // gone meanwhile
 }
 
 }  // namespace
 
-std::string readhkcu(const std::string& key, const std::string& name, const std::string& fallback) {
+std::string readhkcu(const std::string& key, const char* name, const char* fallback) {
     return readstring(HKEY_CURRENT_USER, key, name, fallback);
 }
 
-std::string readhkcr(const std::string& key, const std::string& name, const std::string& fallback) {
+std::string readhkcr(const std::string& key, const char* name, const char* fallback) {
     return readstring(HKEY_CLASSES_ROOT, key, name, fallback);
 }
 
-std::string readhklm(const std::string& key, const std::string& name, const std::string& fallback) {
+std::string readhklm(const std::string& key, const char* name, const char* fallback) {
     return readstring(HKEY_LOCAL_MACHINE, key, name, fallback);
 }
 

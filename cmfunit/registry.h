@@ -9,9 +9,9 @@
 
 namespace wren {
 
-std::string readhkcu(const std::string& key, const std::string& name, const std::string& fallback);
-std::string readhkcr(const std::string& key, const std::string& name, const std::string& fallback);
-std::string readhklm(const std::string& key, const std::string& name, const std::string& fallback);
+std::string readhkcu(const std::string& key, const char* name, const char* fallback);
+std::string readhkcr(const std::string& key, const char* name, const char* fallback);
+std::string readhklm(const std::string& key, const char* name, const char* fallback);
 // Deletes key below root with every subkey, deepest first; a missing key is
 // no error.
 void deletekeytree(HKEY root, const std::string& key);

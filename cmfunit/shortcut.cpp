@@ -44,10 +44,13 @@ void createshortcut(const std::wstring& target, const std::wstring& arguments, c
                                                   toansi(description), toansi(workingfolder), file);
     const HRESULT result = made ? file->Save(linkfile.c_str(), TRUE) : E_FAIL;
     if (made && FAILED(result)) failedcall(tcall::persistfilesave, result);
-    if (SUCCEEDED(result))
-        logevent(L"Shortcut created: " + linkfile + L" -> " + target + (arguments.empty() ? L"" : L" " + arguments));
-    else
+    if (FAILED(result)) {
         logfailure(L"Shortcut not created: " + linkfile);
+        return;
+    }
+    std::wstring line = L"Shortcut created: " + linkfile + L" -> " + target;
+    if (!arguments.empty()) line.append(L" ").append(arguments);
+    logevent(line);
 }
 
 }  // namespace wren

@@ -73,7 +73,7 @@ TEST_F(RegistryHelpers, ReadsTextOrTheDefault) {
         {base, "Binary", "not text", "not text"},
         {base, "Unterminated", "", "abc"},
     };
-    for (const auto& c : cases) EXPECT_EQ(readhkcu(c.key, c.name, c.fallback), c.want) << c.key << " / " << c.name;
+    for (const auto& c : cases) EXPECT_EQ(readhkcu(c.key, c.name.c_str(), c.fallback.c_str()), c.want) << c.key << " / " << c.name;
 
     // Reading never creates the key.
     EXPECT_FALSE(keyexists(HKEY_CURRENT_USER, base + "\\NoKey"));

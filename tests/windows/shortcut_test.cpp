@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "cmfunit/files.h"
+#include "cmfunit/log.h"
 #include "cmfunit/shortcut.h"
 #include "cmfunit/strings.h"
 #include "support/cmfunit_support.h"
@@ -75,6 +76,23 @@ TEST_P(Shortcuts, WritesAllFourTexts) {
     EXPECT_EQ(link.arguments, L"-ui product.exe");
     EXPECT_EQ(link.description, L"My Product: caf\u00e9");
     EXPECT_EQ(link.workingfolder, install);
+}
+
+// The log names the link, its target and, when there are any, its arguments.
+TEST_P(Shortcuts, LogsTheLinkTargetAndArguments) {
+    const std::wstring log = root + L"\\links.log";
+    ASSERT_TRUE(openlog(log));
+    createshortcut(program, L"-ui product.exe", L"with", install, root + L"\\with.lnk");
+    createshortcut(program, L"", L"without", install, root + L"\\without.lnk");
+    closelog();
+    const std::string text = cmfunittest::readwhole(log);
+    const std::string target = toansi(program);
+    EXPECT_NE(text.find("  Shortcut created: " + toansi(root) + "\\with.lnk -> " + target + " -ui product.exe\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  Shortcut created: " + toansi(root) + "\\without.lnk -> " + target + "\r\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_P(Shortcuts, ReplacesAnExistingLink) {
