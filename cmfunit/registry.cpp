@@ -65,7 +65,9 @@ bool removekey(HKEY root, const std::string& key) {
     const LONG status = RegDeleteKeyA(root, key.c_str());
     if (status == ERROR_SUCCESS) return true;
     failedcall(tcall::regdeletekey, status);
-    return status == ERROR_FILE_NOT_FOUND;  // gone meanwhile
+    // Not found counts as kept too: a name the 8-bit calls cannot spell is
+    // listed but never found, and would otherwise be listed again forever.
+    return false;
 }
 
 }  // namespace

@@ -115,9 +115,10 @@ void Triform::installcomplete() {
         close();
         return;
     }
+    // The buttons first: the page never shows with the last page's buttons.
+    finishbuttons();
     showpage(finishpage);
     FormResize();
-    finishbuttons();
 }
 
 void Triform::cancelClick() {

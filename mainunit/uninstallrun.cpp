@@ -41,7 +41,8 @@ void Triform::showfailure(const std::wstring& message) {
 }
 
 void Triform::showuninstallfinish() {
+    // The buttons first: the page never shows with the last page's buttons.
+    finishbuttons();
     showpage(uninstallfinishpage);
     FormResize();
-    finishbuttons();
 }

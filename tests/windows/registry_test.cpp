@@ -126,4 +126,33 @@ TEST_F(RegistryHelpers, DeleteKeyTreeWithManySubkeys) {
     EXPECT_FALSE(keyexists(HKEY_CURRENT_USER, base + "\\Many"));
 }
 
+// A subkey whose name the 8-bit code page cannot spell is listed by the
+// 8-bit calls as question marks and is never found under that name: it
+// stays, and the delete still ends and removes what it can.
+TEST_F(RegistryHelpers, DeleteKeyTreeEndsAtASubkeyItCannotName) {
+    const std::string top = base + "\\Odd";
+    settext(HKEY_CURRENT_USER, top + "\\plain", "v", "1");
+    const std::wstring odd = std::wstring(top.begin(), top.end()) + L"\\\u4E2D\u6587";
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, odd.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+
+    struct tcall {
+        std::string key;
+        static DWORD WINAPI run(void* call) {
+            deletekeytree(HKEY_CURRENT_USER, static_cast<tcall*>(call)->key);
+            return 0;
+        }
+    } call{top};
+    HANDLE thread = CreateThread(nullptr, 0, &tcall::run, &call, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const bool ended = WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "deletekeytree did not end";
+    if (!ended) TerminateThread(thread, 1);
+    CloseHandle(thread);
+    EXPECT_FALSE(keyexists(HKEY_CURRENT_USER, top + "\\plain"));
+    EXPECT_TRUE(keyexists(HKEY_CURRENT_USER, top));
+}
+
 }  // namespace
