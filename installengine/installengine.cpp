@@ -55,6 +55,13 @@ bool tinstallengine::openarchive() {
     return true;
 }
 
+bool tinstallengine::openproduct(const tsetupconfig& product) {
+    licenseoffset = static_cast<std::int64_t>(product.licenseoffset);
+    productname = product.productname.str();
+    exename = product.exename.str();
+    return openarchive();
+}
+
 void tinstallengine::ShowProgress() {
     const std::int32_t percent = progress;
     if (percent == shown) return;

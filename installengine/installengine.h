@@ -2,8 +2,9 @@
 // the archive of the setup file, registers it and reports back to the
 // wizard form.
 //
-// The wizard, on the GUI thread: construct (suspended), set licenseoffset,
-// productname and exename, openarchive, set destfolder, Resume. Execute then
+// The wizard, on the GUI thread: construct (suspended), openproduct (sets
+// licenseoffset, productname and exename, then openarchive), set destfolder,
+// Resume. Execute then
 // runs the install sequence. The position within the extraction reaches the
 // form without holding the engine up (Notify: the GUI thread shows the
 // newest one when it gets to it); the steps 90, 95 and 100 and the result
@@ -46,6 +47,9 @@ public:
     // chunk buffers and, for a compressed archive, the codec object. Runs on
     // the GUI thread before Resume. Sets no message on failure.
     bool openarchive();
+    // Takes the product's license offset and names from its record, then
+    // openarchive, with its result.
+    bool openproduct(const tsetupconfig& product);
 
     // Extracts entries[index]; true with message "Extracted", false with the
     // reason in message. A stop request seen between two chunks ends it

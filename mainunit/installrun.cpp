@@ -5,7 +5,6 @@
 #include "installengine/installengine.h"
 #include "installengine/product.h"
 #include "mainunit/riform.h"
-#include "mainunit/unattended.h"
 #include "mainunit/uninstallsafety.h"
 #include "winkit/dialogs.h"
 
@@ -81,7 +80,7 @@ void Triform::startinstall() {
         config.hasbundle = 0;
 
     engine = std::make_unique<tinstallengine>(engineport);
-    if (!openproductarchive(*engine, config)) {
+    if (!engine->openproduct(config)) {
         // Without a directory there is nothing the engine could install.
         archivefailed = true;
         showerror(handle(), L"Problem accessing setup data. (" + engine->message + L")");

@@ -96,7 +96,7 @@ int installsilently(const toptions& options, tproductlock& lock) {
 
     const auto ownedengine = std::make_unique<tinstallengine>(form);
     tinstallengine& engine = *ownedengine;
-    if (!openproductarchive(engine, form.record)) {
+    if (!engine.openproduct(form.record)) {
         logfailure(fromansi("The archive of the setup file cannot be read"));
         return exitcode::damagedsetup;
     }

@@ -5,7 +5,6 @@
 #include "cmfunit/strings.h"
 #include "mainunit/productlock.h"
 #include "mainunit/uninstallsafety.h"
-#include "installengine/installengine.h"
 #include "installengine/rollback.h"
 #include "winkit/dialogs.h"
 
@@ -64,13 +63,6 @@ bool finishinterruptedinstallation(const std::string& exename, const std::string
     if (!silent)
         messagedlg(nullptr, text, goon ? tdialogtype::information : tdialogtype::error, tdialogbuttons::ok);
     return goon;
-}
-
-bool openproductarchive(tinstallengine& engine, const tsetupconfig& product) {
-    engine.licenseoffset = static_cast<std::int64_t>(product.licenseoffset);
-    engine.productname = product.productname.str();
-    engine.exename = product.exename.str();
-    return engine.openarchive();
 }
 
 std::wstring alreadyrunningtext(const std::string& productname) {

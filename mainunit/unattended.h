@@ -10,7 +10,6 @@
 
 namespace wren {
 
-class tinstallengine;
 class tproductlock;
 
 // Takes the lock of the main product and, when the setup file offers one,
@@ -32,10 +31,6 @@ bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, s
 // run must not go on, because the journal could not be played back whole
 // or was written by a newer setup file.
 bool finishinterruptedinstallation(const std::string& exename, const std::string& productname, bool silent);
-
-// Hands the engine the product it installs and opens the setup file's
-// archive; false, with the reason in engine.message, when it cannot be read.
-bool openproductarchive(tinstallengine& engine, const tsetupconfig& product);
 
 // What the log says when the uninstaller finds no record of its program (one
 // text in every object that uses it).

@@ -91,7 +91,7 @@ void removeservices(const tinputs& inputs) {
         if (readproductvalue(inputs, ("service" + inttotext(slot)).c_str()).empty()) break;
         const std::string name = readproductvalue(inputs, ("servicenames" + inttotext(slot)).c_str());
         if (!pathinside(serviceprogramfile(servicecommandline(name)), inputs.installfolder)) {
-            logevent(fromansi("Service kept, its program lies outside the install folder: " + name));
+            logansi("Service kept, its program lies outside the install folder: " + name);
             continue;
         }
         if (servicerunning(name)) servicestop(name);
@@ -146,7 +146,7 @@ void removeassociation(const tinputs& inputs) {
     const std::string extension = uptozero(readproductvalue(inputs, "fileassociations"));
     if (extension.empty() || !extensionsafe(extension)) return;
     if (!progidnamesassociationclass(uptozero(readhkcr(extension, "", "")))) {
-        logevent(fromansi("Association kept, the extension names another class: " + extension));
+        logansi("Association kept, the extension names another class: " + extension);
         return;
     }
     deletekeytree(HKEY_CLASSES_ROOT, fileclasskey);
@@ -179,7 +179,7 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     // A cancel confirmed during the message pass stops it here, before
     // anything is touched; after it there is no cancel.
     if (!form.beginremoval()) {
-        logevent(fromansi("Uninstall cancelled: nothing was removed"));
+        logansi("Uninstall cancelled: nothing was removed");
         return false;
     }
 

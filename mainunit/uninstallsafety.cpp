@@ -244,15 +244,15 @@ tfoldercheck checkfolder(const std::wstring& folder, const tprotectedfolders& pr
 }
 
 std::wstring refusalreason(const tfoldercheck& check) {
-    if (check.verdict == tfolderverdict::own || check.verdict == tfolderverdict::absent) return {};
-    if (check.verdict == tfolderverdict::notfull && check.folder.empty()) return L"no folder is given";
-    // "C:\x" is ..., or the drive or network share of "C:\x" cannot be reached.
-    std::wstring text = check.verdict == tfolderverdict::unreachable ? L"the drive or network share of \"" : L"\"";
-    text += check.folder;
-    // The rest is ASCII: 8-bit literals, widened once.
-    const char* rest = "";
+    const wchar_t* lead = L"\"";  // before the folder
+    const char* rest = "";          // after it: ASCII, widened once
+    bool witherror = false;         // then the failure's reason and ")"
     switch (check.verdict) {
+        case tfolderverdict::own:
+        case tfolderverdict::absent:
+            return {};
         case tfolderverdict::notfull:
+            if (check.folder.empty()) return L"no folder is given";
             rest = "\" is not a complete folder path";
             break;
         case tfolderverdict::root:
@@ -263,17 +263,16 @@ std::wstring refusalreason(const tfoldercheck& check) {
             break;
         case tfolderverdict::uncheckable:
             rest = "\" cannot be opened to check which folder it is (";
+            witherror = true;
             break;
         case tfolderverdict::unreachable:
+            lead = L"the drive or network share of \"";
             rest = "\" cannot be reached (";
+            witherror = true;
             break;
-        case tfolderverdict::own:
-        case tfolderverdict::absent:
-            break;  // no refusal: returned above
     }
-    text += fromansi(rest);
-    if (check.verdict == tfolderverdict::uncheckable || check.verdict == tfolderverdict::unreachable)
-        text += failurereason(check.error) + L")";
+    std::wstring text = lead + check.folder + fromansi(rest);
+    if (witherror) text += failurereason(check.error) + L")";
     return text;
 }
 

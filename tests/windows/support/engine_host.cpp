@@ -61,10 +61,7 @@ topenedengine::topenedengine(const wren::tsetupconfig& stored, const std::wstrin
                              const std::wstring& destfolder)
     : host(stored), engine(host) {
     engine.setuppath = setuppath;
-    engine.licenseoffset = stored.licenseoffset;
-    engine.productname = stored.productname.str();
-    engine.exename = stored.exename.str();
-    opened = engine.openarchive();
+    opened = engine.openproduct(stored);
     engine.destfolder = destfolder;
 }
 

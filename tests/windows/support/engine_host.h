@@ -33,13 +33,13 @@ private:
 };
 
 // An engine over the setup file at setuppath, prepared as the wizard prepares
-// it (license offset, product and program names, openarchive) and given
+// it (openproduct: license offset, product and program names, openarchive) and given
 // destfolder, but not started: a test calls its steps or starts it.
 struct topenedengine {
     topenedengine(const wren::tsetupconfig& stored, const std::wstring& setuppath, const std::wstring& destfolder);
     thost host;
     wren::tinstallengine engine;
-    bool opened = false;  // openarchive's result
+    bool opened = false;  // openproduct's result
 };
 
 struct tinstalljob {
