@@ -87,9 +87,13 @@ std::string readproductvalue(const tinputs& inputs, const char* name) {
 // A service is the product's only when its program lies in the install
 // folder being removed: a planted name must not stop another program's.
 void removeservices(const tinputs& inputs) {
-    for (int slot = 0; slot <= 4; ++slot) {
-        if (readproductvalue(inputs, ("service" + inttotext(slot)).c_str()).empty()) break;
-        const std::string name = readproductvalue(inputs, ("servicenames" + inttotext(slot)).c_str());
+    // The value names end in the slot's digit: "service0", "servicenames0", ...
+    char flag[] = "service0";
+    char names[] = "servicenames0";
+    for (char slot = '0'; slot <= '4'; ++slot) {
+        flag[7] = names[12] = slot;
+        if (readproductvalue(inputs, flag).empty()) break;
+        const std::string name = readproductvalue(inputs, names);
         if (!pathinside(serviceprogramfile(servicecommandline(name)), inputs.installfolder)) {
             logansi("Service kept, its program lies outside the install folder: " + name);
             continue;
