@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstring>
+
 #include "cmfunit/failure.h"
 #include "cmfunit/handles.h"
 #include "cmfunit/optional.h"
@@ -164,17 +166,21 @@ std::wstring longfolderpath(const std::wstring& path) {
 
 tprotectedfolders currentprotectedfolders() {
     tprotectedfolders protect;
-    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
-                      CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY,
-                      CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS,
-                      CSIDL_COMMON_PROGRAMS, CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_APPDATA,
-                      CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS})
-        addshellfolder(protect.shared, csidl);
+    // Every CSIDL value fits in a byte.
+    static const unsigned char sharedfolders[] = {
+        CSIDL_PROGRAM_FILES,   CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,    CSIDL_PROGRAM_FILES_COMMONX86,
+        CSIDL_PROFILE,         CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU,
+        CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS,        CSIDL_COMMON_PROGRAMS,         CSIDL_STARTUP,
+        CSIDL_COMMON_STARTUP,  CSIDL_APPDATA,          CSIDL_LOCAL_APPDATA,           CSIDL_COMMON_APPDATA,
+        CSIDL_PERSONAL,        CSIDL_COMMON_DOCUMENTS};
+    for (int csidl : sharedfolders) addshellfolder(protect.shared, csidl);
     // A 32-bit process sees the 32-bit Program Files folder through the shell;
     // the environment also names the 64-bit one.
-    // The names are ASCII: 8-bit literals, widened when read.
-    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "CommonProgramFiles",
-                             "CommonProgramW6432", "USERPROFILE", "PUBLIC", "ALLUSERSPROFILE"})
+    // The names are ASCII 8-bit texts, widened when read, in one block of
+    // zero-ended texts that an empty one ends.
+    for (const char* name = "ProgramFiles\0ProgramFiles(x86)\0ProgramW6432\0CommonProgramFiles\0"
+                            "CommonProgramW6432\0USERPROFILE\0PUBLIC\0ALLUSERSPROFILE\0";
+         *name; name += std::strlen(name) + 1)
         addenvironmentfolder(protect.shared, name);
     // The profiles: where the system keeps them, and where the current
     // user's lies.
