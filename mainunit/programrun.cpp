@@ -31,14 +31,15 @@ int refuse(const toptions& options, const std::wstring& text, int code) {
 int applyoptions(const toptions& options, tproductlock& lock) {
     Triform& form = *riform;
     form.options = options;
-    startrunlog(options, form.uninstallmode, form.config.productname.str(),
-                form.uninstallmode ? std::string() : form.config.version.str());
-    const bool locked = form.uninstallmode ? lock.take(form.config.exename.str())
-                                           : takeproductlocks(lock, form.config, form.bundleconfig);
-    if (!locked) return refuse(options, alreadyrunningtext(form.config.productname.str()), exitcode::alreadyrunning);
+    const std::string exename = form.config.exename.str();
+    const std::string productname = form.config.productname.str();
+    startrunlog(options, form.uninstallmode, productname, form.uninstallmode ? std::string() : form.config.version.str());
+    const bool locked =
+        form.uninstallmode ? lock.take(exename) : takeproductlocks(lock, form.config, form.bundleconfig);
+    if (!locked) return refuse(options, alreadyrunningtext(productname), exitcode::alreadyrunning);
     // A journal is played back by the run that holds the product's lock,
     // before the run changes anything itself; refuse has said why already.
-    if (!finishinterruptedinstallation(form.config.exename.str(), form.config.productname.str(), options.silent)) {
+    if (!finishinterruptedinstallation(exename, productname, options.silent)) {
         endrunlog(exitcode::failed);
         return exitcode::failed;
     }
