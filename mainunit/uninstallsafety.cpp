@@ -15,7 +15,7 @@ namespace wren {
 namespace {
 
 bool startswith(const std::wstring& text, const std::wstring& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
+    return text.rfind(prefix, 0) == 0;
 }
 
 // Upper case as the file system compares names.
@@ -56,7 +56,7 @@ bool shortcutpathsafe(const std::wstring& path) {
     auto full = splitfullpath(path);
     if (!full || full->components.empty()) return false;
     const std::wstring name = foldcase(full->components.back());
-    return name.size() > 4 && name.compare(name.size() - 4, 4, L".LNK") == 0;
+    return name.size() > 4 && name.rfind(L".LNK") == name.size() - 4;
 }
 
 namespace {
@@ -296,16 +296,24 @@ std::wstring serviceprogramfile(const std::wstring& commandline) {
     std::wstring text = uptozero(commandline);
     const std::size_t start = text.find_first_not_of(L' ');
     if (start == std::wstring::npos) return {};
-    text.erase(0, start);
+    text.erase(text.begin(), text.begin() + start);
+    // The program's text is cut from the line in place.
     if (text[0] == L'"') {
         const std::size_t close = text.find(L'"', 1);
-        return close == std::wstring::npos ? std::wstring() : text.substr(1, close - 1);
+        if (close == std::wstring::npos) return {};
+        text.resize(close);
+        text.erase(text.begin());
+        return text;
     }
     const std::wstring upper = uppertext(text);
     const std::size_t exe = upper.find(L".EXE");
-    if (exe != std::wstring::npos && (exe + 4 == text.size() || text[exe + 4] == L' '))
-        return text.substr(0, exe + 4);
-    return text.substr(0, text.find(L' '));
+    if (exe != std::wstring::npos && (exe + 4 == text.size() || text[exe + 4] == L' ')) {
+        text.resize(exe + 4);
+        return text;
+    }
+    const std::size_t blank = text.find(L' ');
+    if (blank != std::wstring::npos) text.resize(blank);
+    return text;
 }
 
 bool pathinside(const std::wstring& path, const std::wstring& folder) {
