@@ -86,8 +86,11 @@ int runprogram() {
     const bool uninstallmode = getparam(1) == L"-ui";
     toptions options;
     std::wstring error;
-    if (!parseoptions(GetCommandLineW(), uninstallmode, options, error))
-        return refuse(options, error + L"\n\n" + usagetext(), exitcode::badcommandline);
+    if (!parseoptions(GetCommandLineW(), uninstallmode, options, error)) {
+        error += L"\n\n";
+        error += usagetext();
+        return refuse(options, error, exitcode::badcommandline);
+    }
     if (options.help) {
         if (!options.silent) messagedlg(nullptr, usagetext(), tdialogtype::information, tdialogbuttons::ok);
         return exitcode::success;
