@@ -27,22 +27,19 @@ const char* const settingsquestion = "Do you want to permanently delete all the 
 // The inputs as the system calls will see them: every text ends at its
 // first zero character.
 struct tinputs {
+    tinputs(const tsetupconfig& config, const std::wstring& folder)
+        : exename(uptozero(config.exename.str())),
+          productname(uptozero(config.productname.str())),
+          installfolder(uptozero(folder)),
+          startmenufolder(arraywide(config.startmenufolder)),
+          settingsfolder(uptozero(config.settingsfolder.str())) {}
+
     std::string exename;
     std::string productname;
     std::wstring installfolder;
     std::wstring startmenufolder;
     std::string settingsfolder;
 };
-
-tinputs readinputs(const tsetupconfig& config, const std::wstring& installfolder) {
-    tinputs inputs;
-    inputs.exename = uptozero(config.exename.str());
-    inputs.productname = uptozero(config.productname.str());
-    inputs.installfolder = uptozero(installfolder);
-    inputs.startmenufolder = arraywide(config.startmenufolder);
-    inputs.settingsfolder = uptozero(config.settingsfolder.str());
-    return inputs;
-}
 
 // One shell file operation that deletes source (a single path) with its
 // whole tree, silently and without the Recycle Bin; the shell's result.
@@ -174,7 +171,7 @@ void removekeys(const tinputs& inputs) {
 bool tuninstallform::confirmsettingsdeletion(const std::wstring& question) { return askconfirm(window(), question); }
 
 bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const std::wstring& installfolder) {
-    const tinputs inputs = readinputs(config, installfolder);
+    const tinputs inputs(config, installfolder);
     const std::wstring product = fromansi(inputs.productname);
 
     form.showinstallingpage(L"Performing Uninstall",
