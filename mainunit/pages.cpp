@@ -29,9 +29,9 @@ void Triform::FormShow() {
             welcometitle.settext(title);
             welcometitle2.settext(L"");
         }
-        welcomelabel.settext(L"Wrenlow will install " + product + L" " + fromansi(config.version.str()) +
-                             L" on your computer.  It is recommended that you close all other applications "
-                             L"before continuing.");
+        welcomelabel.settextaround("Wrenlow will install ", product + L" " + fromansi(config.version.str()),
+                                   " on your computer.  It is recommended that you close all other applications "
+                                   "before continuing.");
         license.settext(fromansi(licensetext));
         if (config.hasbundle != 0) {
             std::wstring bundle = fieldtext(bundleconfig.productname);
