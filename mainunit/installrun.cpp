@@ -55,11 +55,9 @@ private:
 bool Triform::destinationaccepted() {
     const std::wstring refusal = destinationrefusal(installpath.text());
     if (refusal.empty()) return true;
-    const tsetupconfig& product = chosenproduct();
-    const std::wstring proposal = removebackslash(installfolder) + arraywide(product.defaultfolder);
     messagedlg(handle(),
-               refusal + L"\n\nPlease choose a folder of its own for " + fromansi(product.productname.str()) +
-                   L", such as \"" + proposal + L"\".",
+               refusal + L"\n\nPlease choose a folder of its own for " + fromansi(chosenproduct().productname.str()) +
+                   L", such as \"" + proposedfolder() + L"\".",
                tdialogtype::error, tdialogbuttons::ok);
     if (installpath.handle) SetFocus(installpath.handle);
     return false;

@@ -15,6 +15,10 @@ const tsetupconfig& Triform::chosenproduct() const {
     return installnormalradio.checked() ? config : bundleconfig;
 }
 
+std::wstring Triform::proposedfolder() const {
+    return removebackslash(installfolder) + arraywide(chosenproduct().defaultfolder);
+}
+
 void Triform::FormShow() {
     if (startupfailed) return;
     for (timage* image : {&Image1, &Image2, &Image4, &uninstallimage}) image->setpicture(Image3.picture);
@@ -92,8 +96,7 @@ void Triform::leavewelcomepage() {
     const tsetupconfig& product = chosenproduct();
     std::wstring name = fieldtext(product.productname);
     installpathlabel.settextaround("Install ", name, " to:");
-    installpath.settext(options.destination ? removebackslash(*options.destination)
-                                            : removebackslash(installfolder) + arraywide(product.defaultfolder));
+    installpath.settext(options.destination ? removebackslash(*options.destination) : proposedfolder());
     clicknext2.settextaround("Click 'Next' to begin installing ", name, ".");
     installinglabel.settextaround("Installing ", name, "...");
     finishlabel.settextaround("", name, " was successfully installed on your computer.");
