@@ -33,9 +33,9 @@ int applyoptions(const toptions& options, tproductlock& lock) {
     form.options = options;
     const std::string exename = form.config.exename.str();
     const std::string productname = form.config.productname.str();
-    startrunlog(options, form.uninstallmode, productname, form.uninstallmode ? std::string() : form.config.version.str());
-    const bool locked =
-        form.uninstallmode ? lock.take(exename) : takeproductlocks(lock, form.config, form.bundleconfig);
+    startrunlog(options, form.uninstallmode, productname,
+                form.uninstallmode ? std::string() : form.config.version.str());
+    const bool locked = form.uninstallmode ? lock.take(exename) : takeproductlocks(lock, form.config, form.bundleconfig);
     if (!locked) return refuse(options, alreadyrunningtext(productname), exitcode::alreadyrunning);
     // A journal is played back by the run that holds the product's lock,
     // before the run changes anything itself; refuse has said why already.
