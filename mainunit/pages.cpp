@@ -23,8 +23,8 @@ void Triform::FormShow() {
     if (startupfailed) return;
     for (timage* image : {&Image1, &Image2, &Image4, &uninstallimage}) image->setpicture(Image3.picture);
     std::wstring product = fieldtext(config.productname);
+    setcaption(product + (uninstallmode ? L" Uninstaller - Wrenlow" : L" Installer - Wrenlow"));
     if (!uninstallmode) {
-        setcaption(product + L" Installer - Wrenlow");
         std::wstring title = L"Welcome to the " + product + L" installer!";
         if (textwidth(boldfont, title) > welcometitle.width) {
             welcometitle.settext(L"Welcome to the...");
@@ -51,7 +51,6 @@ void Triform::FormShow() {
             }
         }
     } else {
-        setcaption(product + L" Uninstaller - Wrenlow");
         welcometitle.settextaround("Welcome to the ", product, " Uninstaller!");
         welcometitle2.setvisible(false);
         welcomelabel.settextaround("Wrenlow will uninstall ", product, " from your computer.");
