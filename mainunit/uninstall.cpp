@@ -193,7 +193,7 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     if (check.verdict != tfolderverdict::own && check.verdict != tfolderverdict::absent) {
         const std::wstring reason = refusalreason(check);
         logevent(L"Uninstall refused: " + reason);
-        form.showfailure(L"Wrenlow did not remove " + product + L": " + reason +
+        form.showfailure(fromansi("Wrenlow did not remove " + inputs.productname) + L": " + reason +
                          fromansi(".\n\nNothing was removed, and the uninstall can be run again."));
         return false;
     }
