@@ -21,7 +21,6 @@ std::wstring Triform::proposedfolder() const {
 
 void Triform::FormShow() {
     if (startupfailed) return;
-    for (timage* image : {&Image1, &Image2, &Image4, &uninstallimage}) image->setpicture(Image3.picture);
     std::wstring product = fieldtext(config.productname);
     setcaption(product + (uninstallmode ? L" Uninstaller - Wrenlow" : L" Installer - Wrenlow"));
     if (!uninstallmode) {
