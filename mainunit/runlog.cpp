@@ -58,27 +58,23 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
     if (!options.log || logging()) return;
     const std::wstring path = options.logfile.empty() ? defaultlogpath(uninstallmode, productname) : options.logfile;
     if (path.empty() || !openlog(path)) return;
-    std::wstring line = L"Wrenlow " WREN_PROGRAM_VERSION;
-    line += uninstallmode ? L" uninstaller" : L" installer";
-    if (options.silent) line += L", silent";
-    logevent(line);
-    logevent(L"Command line: " + std::wstring(GetCommandLineW()));
-    logevent(L"Windows version: " + windowsversion());
+    char first[64];  // the version is a few numbers
+    wsprintfA(first, "Wrenlow %s %s%s", WREN_PROGRAM_VERSION, uninstallmode ? "uninstaller" : "installer",
+              options.silent ? ", silent" : "");
+    logansi(first);
+    logevent("Command line: ", GetCommandLineW());
+    logevent("Windows version: ", windowsversion());
     const std::wstring self = getparam(0);
     if (uninstallmode) {
-        logevent(L"Uninstaller: " + self);
+        logevent("Uninstaller: ", self);
     } else {
         tfilehandle file;
         const std::int64_t size = openread(file, self) ? filesize(file) : -1;
-        line = L"Setup file: " + self;
-        if (size >= 0)
-            line += fromansi(" (" + inttotext(size) + " bytes)");
-        else
-            line += L" (cannot be read)";
-        logevent(line);
+        const std::string tail = size >= 0 ? " (" + inttotext(size) + " bytes)" : std::string(" (cannot be read)");
+        logevent("Setup file: ", self + fromansi(tail));
     }
     if (!productname.empty()) {
-        line = fromansi("Product: " + productname);
+        std::wstring line = fromansi("Product: " + productname);
         if (!version.empty()) line += fromansi(" " + version);
         logevent(line);
     }

@@ -61,20 +61,20 @@ int deletefoldertree(tuninstallform& form, const std::wstring& path) {
     const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW, silent)
                                      : deletetree(owner, toansi(path), SHFileOperationA, silent);
     if (result == 0) {
-        logevent(L"Folder deleted: " + path);
+        logevent("Folder deleted: ", path);
         return 0;
     }
     failedcall(tcall::shfileoperation, static_cast<std::uint32_t>(result));
-    logfailure(L"Folder not deleted: " + path);
+    logfailure("Folder not deleted: ", path);
     return result;
 }
 
 void deletefile(const std::wstring& path) {
     clearlastfailure();
     if (removefile(path))
-        logevent(L"File deleted: " + path);
+        logevent("File deleted: ", path);
     else if (lastfailure().code != ERROR_FILE_NOT_FOUND)
-        logfailure(L"File not deleted: " + path);
+        logfailure("File not deleted: ", path);
 }
 
 std::string readproductvalue(const tinputs& inputs, const char* name) {
@@ -100,10 +100,10 @@ void removeservices(const tinputs& inputs) {
         if (name == accountservicename && optionalfunctions.NetUserDel) {
             const DWORD status = optionalfunctions.NetUserDel(nullptr, serviceaccountwidename);
             if (status == 0) {
-                logevent(std::wstring(L"Account deleted: ") + serviceaccountwidename);
+                logevent("Account deleted: ", serviceaccountwidename);
             } else {
                 failedcall(tcall::netuserdel, status);
-                logfailure(std::wstring(L"Account not deleted: ") + serviceaccountwidename);
+                logfailure("Account not deleted: ", serviceaccountwidename);
             }
         }
     }
@@ -128,7 +128,7 @@ void removesettingsfolder(tuninstallform& form, const tinputs& inputs, const tpr
     if (form.confirmsettingsdeletion(fromansi(settingsquestion)))
         deletefoldertree(form, folder);
     else
-        logevent(L"Settings folder kept: " + folder);
+        logevent("Settings folder kept: ", folder);
 }
 
 void removeshortcuts(const tinputs& inputs) {
@@ -192,7 +192,7 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     const std::wstring folder = removebackslash(inputs.installfolder);
     if (check.verdict != tfolderverdict::own && check.verdict != tfolderverdict::absent) {
         const std::wstring reason = refusalreason(check);
-        logevent(L"Uninstall refused: " + reason);
+        logevent("Uninstall refused: ", reason);
         form.showfailure(fromansi("Wrenlow did not remove " + inputs.productname) + L": " + reason +
                          fromansi(".\n\nNothing was removed, and the uninstall can be run again."));
         return false;
