@@ -25,7 +25,8 @@ std::wstring defaultlogpath(bool uninstallmode, const std::string& productname) 
     wsprintfA(stamp, "%04u-%02u-%02u %02u-%02u-%02u.log", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
               now.wSecond);
     const std::wstring name = productname.empty() ? L"Wrenlow" : cleanfilename(fromansi(productname));
-    return addbackslash(folder) + name + (uninstallmode ? L" uninstall " : L" install ") + fromansi(stamp);
+    std::wstring path = addbackslash(folder) + name + (uninstallmode ? L" uninstall " : L" install ");
+    return path += fromansi(stamp);
 }
 
 std::wstring windowsversion() {
@@ -35,7 +36,10 @@ std::wstring windowsversion() {
     char text[48];
     wsprintfA(text, "%lu.%lu build %lu", info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
     std::wstring version = fromansi(text);
-    if (info.szCSDVersion[0]) version += L" " + std::wstring(info.szCSDVersion);
+    if (info.szCSDVersion[0]) {
+        version += L' ';
+        version += info.szCSDVersion;
+    }
     return version;
 }
 
@@ -70,7 +74,12 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
     } else {
         tfilehandle file;
         const std::int64_t size = openread(file, self) ? filesize(file) : -1;
-        const std::string tail = size >= 0 ? " (" + inttotext(size) + " bytes)" : std::string(" (cannot be read)");
+        std::string tail = " (cannot be read)";
+        if (size >= 0) {
+            tail = " (";
+            tail += inttotext(size);
+            tail += " bytes)";
+        }
         logevent("Setup file: ", self + fromansi(tail));
     }
     if (!productname.empty()) {
