@@ -62,7 +62,10 @@ std::wstring failuredescription() {
     const tfailure failure = lastfailure();
     if (failure.code == 0 && failure.call == tcall::none) return {};
     // The call's name and the number are ASCII: one conversion for both.
-    std::wstring text = fromansi(callname(failure.call) + (" failed with error " + inttotext(failure.code)));
+    std::string narrow = callname(failure.call);
+    narrow += " failed with error ";
+    narrow += inttotext(failure.code);
+    std::wstring text = fromansi(narrow);
     const std::wstring system = failuretext(failure.code);
     return system.empty() ? text : text + L": " + system;
 }
@@ -80,7 +83,9 @@ std::wstring keyname(HKEY root, const std::string& key) {
     if (root == HKEY_LOCAL_MACHINE) name = L"HKEY_LOCAL_MACHINE";
     if (root == HKEY_CURRENT_USER) name = L"HKEY_CURRENT_USER";
     if (root == HKEY_CLASSES_ROOT) name = L"HKEY_CLASSES_ROOT";
-    return name + (L"\\" + fromansi(key));
+    std::wstring text = name;
+    text += L'\\';
+    return text += fromansi(key);
 }
 
 }  // namespace wren
