@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "setupdata/records.h"
@@ -296,7 +297,7 @@ bool startpathsafeof(const std::basic_string<Char>& startpath) {
     if (first == S::npos) return false;
     std::size_t end = text.find(Char('\\'), first);
     if (end == S::npos) end = text.size();
-    if (inlist(S(text.data() + first, end - first), windowssoftwarekeys)) return false;
+    if (inlist(std::basic_string_view<Char>(text.data() + first, end - first), windowssoftwarekeys)) return false;
     for (Char c : text)
         if (c != '\\' && c != '/') return true;
     return false;
