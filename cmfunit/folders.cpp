@@ -16,7 +16,7 @@ const char* const shellfolderskey = "Software\\Microsoft\\Windows\\CurrentVersio
 // call fails.
 std::wstring specialfolder(int csidl) {
     wchar_t path[MAX_PATH + 1] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, csidl, TRUE)) return {};
     return path;
 }
 
