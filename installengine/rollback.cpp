@@ -362,7 +362,9 @@ void tjournal::planfile(const std::wstring& path) {
 void tjournal::writeplan() {
     std::vector<std::uint8_t> bytes;
     for (const tjournalrecord& record : planned_) putrecord(bytes, record);
-    if (!bytes.empty() && !write(bytes)) fileclose(file_);
+    if (bytes.empty() || write(bytes)) return;
+    planned_.clear();  // not on disk: nothing may be taken from it
+    fileclose(file_);
 }
 
 bool tjournal::createfolders(const std::wstring& folder) {
