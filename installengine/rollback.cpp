@@ -97,13 +97,14 @@ bool isaccountservice(const tremovedservice& service) {
 // an installation (docs/rollback.md).
 bool recreateservice(const tremovedservice& service) {
     tserviceconfig config;
-    if (servicequeryconfig(service.name, config)) return true;  // there already
-    bool created = false;
-    if (isaccountservice(service)) {
+    // There already when the run was killed before it deleted the service,
+    // perhaps after it had stopped it: then it is only started again.
+    bool created = servicequeryconfig(service.name, config);
+    if (!created && isaccountservice(service)) {
         std::string password = makeaccountpassword();
         created = createaccountservice(service.name, service.config, password);
         wipetext(password);
-    } else {
+    } else if (!created) {
         created = servicecreateas(service.name, service.config, L"");
     }
     if (created && service.running) servicestart(service.name);

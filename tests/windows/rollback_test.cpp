@@ -11,6 +11,7 @@
 #include "cmfunit/files.h"
 #include "cmfunit/log.h"
 #include "cmfunit/optional.h"
+#include "cmfunit/services.h"
 #include "cmfunit/strings.h"
 #include "installengine/rollback.h"
 #include "support/cmfunit_support.h"
@@ -515,6 +516,37 @@ TEST_F(Rollback, ANewFileWrittenTwiceIsUndoneWhole) {
     EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
     RemoveDirectoryW((root + L"\\journal").c_str());
     EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+}
+
+// A run killed after it stopped an earlier installation's service and
+// before it deleted it: the playback finds the service there, stopped, and
+// starts it again, as it was running before.
+TEST_F(Rollback, AServiceStoppedButNotDeletedRunsAgain) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring program =
+        std::wstring(self).substr(0, std::wstring(self).rfind(L'\\') + 1) + L"cmfunit_testservice.exe";
+    ASSERT_TRUE(fileexists(program)) << "service program not built";
+    tremovedservice service;
+    service.name = "WrenRollbackTest" + std::to_string(GetCurrentProcessId());
+    service.running = true;
+    ASSERT_TRUE(servicecreate(service.name, program, "", L""));
+    ASSERT_TRUE(servicequeryconfig(service.name, service.config));
+    const auto eventually = [](auto condition) {
+        for (int i = 0; i < 200 && !condition(); ++i) Sleep(100);
+        return condition();
+    };
+    {
+        tjournal j(journal);
+        ASSERT_TRUE(j.begin(L"Product"));
+        ASSERT_TRUE(j.serviceremoved(service));
+    }  // killed after it stopped the service (not running now) and before it deleted it
+    std::wstring name;
+    EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+    EXPECT_TRUE(eventually([&] { return servicerunning(service.name); }));
+    servicestop(service.name);
+    servicedelete(service.name);
+    RemoveDirectoryW((root + L"\\journal").c_str());
 }
 
 }  // namespace
