@@ -31,7 +31,7 @@ void Triform::changeClick() {
     dir->gotopath(installfolder);
     if (dir->showmodal(handle()) != tmodalresult::ok) return;
     installfolder = dir->selectedpath();
-    // The chosen product's default folder, as leaving the welcome page
-    // proposes: two products in one folder would delete each other.
-    installpath.settext(removebackslash(installfolder) + arraywide(chosenproduct().defaultfolder));
+    // As leaving the welcome page proposes: two products in one folder
+    // would delete each other.
+    installpath.settext(proposedfolder());
 }

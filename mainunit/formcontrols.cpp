@@ -20,7 +20,9 @@ void maketitle(Triform& form, tlabel& label, HWND parent, const char* text) {
     label.create(form, parent, text, 147, 16);
 }
 
-void makepicture(Triform& form, timage& image, HWND parent, int pageheight) {
+// Every page's picture is the one side picture.
+void makepicture(Triform& form, timage& image, HWND parent, int pageheight, const tpicture& picture) {
+    image.picture = &picture;
     image.setbounds(0, 0, picturewidth, pageheight);
     image.create(form, parent);
 }
@@ -69,8 +71,7 @@ void Triform::createcontrols() {
 void Triform::createwelcomepage() {
     HWND page = welcomepage.handle;
     int height = pages.pageheight();
-    makepicture(*this, Image3, page, height);
-    Image3.setpicture(&sidepicture);
+    makepicture(*this, Image3, page, height, sidepicture);
 
     // Overlapping controls are created in front of the labels they overlap.
     welcometitle2.font = boldfont;
@@ -124,7 +125,7 @@ void Triform::createotherpages() {
     agree.onclick = clickhandler<&Triform::agreeClick>(this);
 
     page = destinationpage.handle;
-    makepicture(*this, Image4, page, height);
+    makepicture(*this, Image4, page, height, sidepicture);
     maketitle(*this, destinationtitle, page, "Destination");
     installpathlabel.wordwrap = true;
     installpathlabel.create(*this, page, "", 147, 73, 329, 26);
@@ -137,7 +138,7 @@ void Triform::createotherpages() {
     clicknext2.create(*this, page, "", 147, 281, 329);
 
     page = installingpage.handle;
-    makepicture(*this, Image1, page, height);
+    makepicture(*this, Image1, page, height, sidepicture);
     maketitle(*this, installingtitle, page, "Installation in Progress");
     installinglabel.wordwrap = true;
     installinglabel.create(*this, page, "", 147, 73, 329, 26);
@@ -145,7 +146,7 @@ void Triform::createotherpages() {
     installprogress.create(*this, page);
 
     page = finishpage.handle;
-    makepicture(*this, Image2, page, height);
+    makepicture(*this, Image2, page, height, sidepicture);
     maketitle(*this, finishtitle, page, "Installation Completed!");
     finishlabel.wordwrap = true;
     finishlabel.create(*this, page, "", 147, 64, 329, 26);
@@ -157,7 +158,7 @@ void Triform::createotherpages() {
     clickfinish.create(*this, page, "Click 'Finish' to exit Wrenlow.", 147, 281);
 
     page = uninstallfinishpage.handle;
-    makepicture(*this, uninstallimage, page, height);
+    makepicture(*this, uninstallimage, page, height, sidepicture);
     maketitle(*this, uninstallfinishtitle, page, "Uninstall Complete!");
     uninstallfinishlabel.wordwrap = true;
     uninstallfinishlabel.create(*this, page, "", 147, 64, 329, 26);

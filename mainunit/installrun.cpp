@@ -12,10 +12,10 @@ using namespace wren;
 
 namespace {
 
-// The questions are ASCII: 8-bit literals, widened where they are asked.
+// The texts are ASCII: 8-bit literals, widened where they are shown.
 const char* const cancelinstallquestion = "Are you sure you want to cancel this installation?";
 const char* const canceluninstallquestion = "Are you sure you want to cancel this uninstall?";
-const wchar_t* const cancellingtext = L"Cancelling installation...";
+const char* const cancellingtext = "Cancelling installation...";
 
 // How long a cancelled engine is waited for: longer than its longest step
 // that a stop request cannot cut short (the running product's close).
@@ -31,8 +31,7 @@ public:
     tcancelnotice(const std::wstring& caption, HWND over) {
         createwindow(caption.c_str(), 320, 64, L"WrenlowCancelling");
         text.setbounds(16, 24, 288, 16);
-        text.create(*this, handle(), "");
-        text.settext(cancellingtext);
+        text.create(*this, handle(), cancellingtext);
         RECT wizard{}, own{};
         GetWindowRect(over, &wizard);
         GetWindowRect(handle(), &own);
@@ -55,11 +54,9 @@ private:
 bool Triform::destinationaccepted() {
     const std::wstring refusal = destinationrefusal(installpath.text());
     if (refusal.empty()) return true;
-    const tsetupconfig& product = chosenproduct();
-    const std::wstring proposal = removebackslash(installfolder) + arraywide(product.defaultfolder);
     messagedlg(handle(),
-               refusal + L"\n\nPlease choose a folder of its own for " + fromansi(product.productname.str()) +
-                   L", such as \"" + proposal + L"\".",
+               refusal + L"\n\nPlease choose a folder of its own for " + fromansi(chosenproduct().productname.str()) +
+                   L", such as \"" + proposedfolder() + L"\".",
                tdialogtype::error, tdialogbuttons::ok);
     if (installpath.handle) SetFocus(installpath.handle);
     return false;
@@ -165,7 +162,7 @@ void Triform::cancelClick() {
 // engine has stopped or its few seconds are over.
 void Triform::cancelinstall() {
     cancelled = true;
-    installinglabel.settext(cancellingtext);
+    installinglabel.settext(fromansi(cancellingtext));
     installprogress.setposition(0);
     cancel.setenabled(false);
     engine->Resume();

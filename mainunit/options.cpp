@@ -56,11 +56,12 @@ std::size_t firstoption(const std::wstring& line, bool uninstallmode) {
 // without quotes, which no path holds (so "/D=C:\A B", /D="C:\A B" and
 // /D=C:\A B all name C:\A B).
 std::wstring restofline(const std::wstring& line, std::size_t from) {
+    std::size_t i = from;
+    while (i < line.size() && (blank(line[i]) || line[i] == L'"')) ++i;
     std::wstring rest;
-    for (std::size_t i = from; i < line.size(); ++i)
+    for (; i < line.size(); ++i)
         if (line[i] != L'"') rest += line[i];
     while (!rest.empty() && blank(rest.back())) rest.pop_back();
-    while (!rest.empty() && blank(rest.front())) rest.erase(0, 1);
     return rest;
 }
 
@@ -72,7 +73,7 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
     tword word;
     for (std::size_t at = firstoption(commandline, uninstallmode); nextword(commandline, at, word);) {
         const std::wstring name = upper(word.text);
-        if (name.compare(0, 3, L"/D=") == 0) break;
+        if (name.rfind(L"/D=", 0) == 0) break;
         if (name == L"/S") options.silent = true;
     }
     for (std::size_t at = firstoption(commandline, uninstallmode); nextword(commandline, at, word);) {
@@ -89,10 +90,10 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
             options.purge = true;
         } else if (name == L"/LOG") {
             options.log = true;
-        } else if (name.compare(0, 5, L"/LOG=") == 0 && word.text.size() > 5) {
+        } else if (name.rfind(L"/LOG=", 0) == 0 && word.text.size() > 5) {
             options.log = true;
-            options.logfile = word.text.substr(5);
-        } else if (name.compare(0, 3, L"/D=") == 0 && install) {
+            options.logfile = word.text.c_str() + 5;  // a word of the line holds no zero
+        } else if (name.rfind(L"/D=", 0) == 0 && install) {
             // The last option: the folder is the rest of the line.
             const std::size_t start = commandline.find(L'=', word.start) + 1;
             const std::wstring folder = restofline(commandline, start);

@@ -15,12 +15,15 @@ const tsetupconfig& Triform::chosenproduct() const {
     return installnormalradio.checked() ? config : bundleconfig;
 }
 
+std::wstring Triform::proposedfolder() const {
+    return removebackslash(installfolder) + arraywide(chosenproduct().defaultfolder);
+}
+
 void Triform::FormShow() {
     if (startupfailed) return;
-    for (timage* image : {&Image1, &Image2, &Image4, &uninstallimage}) image->setpicture(Image3.picture);
     std::wstring product = fieldtext(config.productname);
+    setcaption(product + (uninstallmode ? L" Uninstaller - Wrenlow" : L" Installer - Wrenlow"));
     if (!uninstallmode) {
-        setcaption(product + L" Installer - Wrenlow");
         std::wstring title = L"Welcome to the " + product + L" installer!";
         if (textwidth(boldfont, title) > welcometitle.width) {
             welcometitle.settext(L"Welcome to the...");
@@ -29,9 +32,9 @@ void Triform::FormShow() {
             welcometitle.settext(title);
             welcometitle2.settext(L"");
         }
-        welcomelabel.settext(L"Wrenlow will install " + product + L" " + fromansi(config.version.str()) +
-                             L" on your computer.  It is recommended that you close all other applications "
-                             L"before continuing.");
+        welcomelabel.settextaround("Wrenlow will install ", product + L" " + fromansi(config.version.str()),
+                                   " on your computer.  It is recommended that you close all other applications "
+                                   "before continuing.");
         license.settext(fromansi(licensetext));
         if (config.hasbundle != 0) {
             std::wstring bundle = fieldtext(bundleconfig.productname);
@@ -47,7 +50,6 @@ void Triform::FormShow() {
             }
         }
     } else {
-        setcaption(product + L" Uninstaller - Wrenlow");
         welcometitle.settextaround("Welcome to the ", product, " Uninstaller!");
         welcometitle2.setvisible(false);
         welcomelabel.settextaround("Wrenlow will uninstall ", product, " from your computer.");
@@ -92,8 +94,7 @@ void Triform::leavewelcomepage() {
     const tsetupconfig& product = chosenproduct();
     std::wstring name = fieldtext(product.productname);
     installpathlabel.settextaround("Install ", name, " to:");
-    installpath.settext(options.destination ? removebackslash(*options.destination)
-                                            : removebackslash(installfolder) + arraywide(product.defaultfolder));
+    installpath.settext(options.destination ? removebackslash(*options.destination) : proposedfolder());
     clicknext2.settextaround("Click 'Next' to begin installing ", name, ".");
     installinglabel.settextaround("Installing ", name, "...");
     finishlabel.settextaround("", name, " was successfully installed on your computer.");

@@ -31,14 +31,15 @@ int refuse(const toptions& options, const std::wstring& text, int code) {
 int applyoptions(const toptions& options, tproductlock& lock) {
     Triform& form = *riform;
     form.options = options;
-    startrunlog(options, form.uninstallmode, form.config.productname.str(),
+    const std::string exename = form.config.exename.str();
+    const std::string productname = form.config.productname.str();
+    startrunlog(options, form.uninstallmode, productname,
                 form.uninstallmode ? std::string() : form.config.version.str());
-    const bool locked = form.uninstallmode ? lock.take(form.config.exename.str())
-                                           : takeproductlocks(lock, form.config, form.bundleconfig);
-    if (!locked) return refuse(options, alreadyrunningtext(form.config.productname.str()), exitcode::alreadyrunning);
+    const bool locked = form.uninstallmode ? lock.take(exename) : takeproductlocks(lock, form.config, form.bundleconfig);
+    if (!locked) return refuse(options, alreadyrunningtext(productname), exitcode::alreadyrunning);
     // A journal is played back by the run that holds the product's lock,
     // before the run changes anything itself; refuse has said why already.
-    if (!finishinterruptedinstallation(form.config.exename.str(), form.config.productname.str(), options.silent)) {
+    if (!finishinterruptedinstallation(exename, productname, options.silent)) {
         endrunlog(exitcode::failed);
         return exitcode::failed;
     }
@@ -85,8 +86,11 @@ int runprogram() {
     const bool uninstallmode = getparam(1) == L"-ui";
     toptions options;
     std::wstring error;
-    if (!parseoptions(GetCommandLineW(), uninstallmode, options, error))
-        return refuse(options, error + L"\n\n" + usagetext(), exitcode::badcommandline);
+    if (!parseoptions(GetCommandLineW(), uninstallmode, options, error)) {
+        error += L"\n\n";
+        error += usagetext();
+        return refuse(options, error, exitcode::badcommandline);
+    }
     if (options.help) {
         if (!options.silent) messagedlg(nullptr, usagetext(), tdialogtype::information, tdialogbuttons::ok);
         return exitcode::success;

@@ -138,6 +138,9 @@ private:
     void rununinstall();
     void finishbuttons();
     const wren::tsetupconfig& chosenproduct() const;
+    // The folder proposed for the chosen product: its default folder in
+    // installfolder, so that two products never share one folder.
+    std::wstring proposedfolder() const;
     bool startupinstall();
     bool startupuninstall();
 

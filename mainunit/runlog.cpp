@@ -86,7 +86,9 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
 
 void endrunlog(int code) {
     if (!logging()) return;
-    logansi("Result: exit code " + inttotext(code) + " (" + meaning(code) + ")");
+    char line[96];  // the longest meaning is 43 characters
+    wsprintfA(line, "Result: exit code %d (%s)", code, meaning(code));
+    logansi(line);
     closelog();
 }
 

@@ -27,22 +27,19 @@ const char* const settingsquestion = "Do you want to permanently delete all the 
 // The inputs as the system calls will see them: every text ends at its
 // first zero character.
 struct tinputs {
+    tinputs(const tsetupconfig& config, const std::wstring& folder)
+        : exename(uptozero(config.exename.str())),
+          productname(uptozero(config.productname.str())),
+          installfolder(uptozero(folder)),
+          startmenufolder(arraywide(config.startmenufolder)),
+          settingsfolder(uptozero(config.settingsfolder.str())) {}
+
     std::string exename;
     std::string productname;
     std::wstring installfolder;
     std::wstring startmenufolder;
     std::string settingsfolder;
 };
-
-tinputs readinputs(const tsetupconfig& config, const std::wstring& installfolder) {
-    tinputs inputs;
-    inputs.exename = uptozero(config.exename.str());
-    inputs.productname = uptozero(config.productname.str());
-    inputs.installfolder = uptozero(installfolder);
-    inputs.startmenufolder = arraywide(config.startmenufolder);
-    inputs.settingsfolder = uptozero(config.settingsfolder.str());
-    return inputs;
-}
 
 // One shell file operation that deletes source (a single path) with its
 // whole tree, silently and without the Recycle Bin; the shell's result.
@@ -87,9 +84,13 @@ std::string readproductvalue(const tinputs& inputs, const char* name) {
 // A service is the product's only when its program lies in the install
 // folder being removed: a planted name must not stop another program's.
 void removeservices(const tinputs& inputs) {
-    for (int slot = 0; slot <= 4; ++slot) {
-        if (readproductvalue(inputs, ("service" + inttotext(slot)).c_str()).empty()) break;
-        const std::string name = readproductvalue(inputs, ("servicenames" + inttotext(slot)).c_str());
+    // The value names end in the slot's digit: "service0", "servicenames0", ...
+    char flag[] = "service0";
+    char names[] = "servicenames0";
+    for (char slot = '0'; slot <= '4'; ++slot) {
+        flag[7] = names[12] = slot;
+        if (readproductvalue(inputs, flag).empty()) break;
+        const std::string name = readproductvalue(inputs, names);
         if (!pathinside(serviceprogramfile(servicecommandline(name)), inputs.installfolder)) {
             logansi("Service kept, its program lies outside the install folder: " + name);
             continue;
@@ -170,7 +171,7 @@ void removekeys(const tinputs& inputs) {
 bool tuninstallform::confirmsettingsdeletion(const std::wstring& question) { return askconfirm(window(), question); }
 
 bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const std::wstring& installfolder) {
-    const tinputs inputs = readinputs(config, installfolder);
+    const tinputs inputs(config, installfolder);
     const std::wstring product = fromansi(inputs.productname);
 
     form.showinstallingpage(L"Performing Uninstall",
@@ -192,7 +193,7 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     if (check.verdict != tfolderverdict::own && check.verdict != tfolderverdict::absent) {
         const std::wstring reason = refusalreason(check);
         logevent(L"Uninstall refused: " + reason);
-        form.showfailure(L"Wrenlow did not remove " + product + L": " + reason +
+        form.showfailure(fromansi("Wrenlow did not remove " + inputs.productname) + L": " + reason +
                          fromansi(".\n\nNothing was removed, and the uninstall can be run again."));
         return false;
     }

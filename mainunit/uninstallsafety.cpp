@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstring>
+
 #include "cmfunit/failure.h"
 #include "cmfunit/handles.h"
 #include "cmfunit/optional.h"
@@ -13,7 +15,7 @@ namespace wren {
 namespace {
 
 bool startswith(const std::wstring& text, const std::wstring& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
+    return text.rfind(prefix, 0) == 0;
 }
 
 // Upper case as the file system compares names.
@@ -54,7 +56,7 @@ bool shortcutpathsafe(const std::wstring& path) {
     auto full = splitfullpath(path);
     if (!full || full->components.empty()) return false;
     const std::wstring name = foldcase(full->components.back());
-    return name.size() > 4 && name.compare(name.size() - 4, 4, L".LNK") == 0;
+    return name.size() > 4 && name.rfind(L".LNK") == name.size() - 4;
 }
 
 namespace {
@@ -164,17 +166,21 @@ std::wstring longfolderpath(const std::wstring& path) {
 
 tprotectedfolders currentprotectedfolders() {
     tprotectedfolders protect;
-    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
-                      CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY,
-                      CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS,
-                      CSIDL_COMMON_PROGRAMS, CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_APPDATA,
-                      CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS})
-        addshellfolder(protect.shared, csidl);
+    // Every CSIDL value fits in a byte.
+    static const unsigned char sharedfolders[] = {
+        CSIDL_PROGRAM_FILES,   CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,    CSIDL_PROGRAM_FILES_COMMONX86,
+        CSIDL_PROFILE,         CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU,
+        CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS,        CSIDL_COMMON_PROGRAMS,         CSIDL_STARTUP,
+        CSIDL_COMMON_STARTUP,  CSIDL_APPDATA,          CSIDL_LOCAL_APPDATA,           CSIDL_COMMON_APPDATA,
+        CSIDL_PERSONAL,        CSIDL_COMMON_DOCUMENTS};
+    for (int csidl : sharedfolders) addshellfolder(protect.shared, csidl);
     // A 32-bit process sees the 32-bit Program Files folder through the shell;
     // the environment also names the 64-bit one.
-    // The names are ASCII: 8-bit literals, widened when read.
-    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "CommonProgramFiles",
-                             "CommonProgramW6432", "USERPROFILE", "PUBLIC", "ALLUSERSPROFILE"})
+    // The names are ASCII 8-bit texts, widened when read, in one block of
+    // zero-ended texts that an empty one ends.
+    for (const char* name = "ProgramFiles\0ProgramFiles(x86)\0ProgramW6432\0CommonProgramFiles\0"
+                            "CommonProgramW6432\0USERPROFILE\0PUBLIC\0ALLUSERSPROFILE\0";
+         *name; name += std::strlen(name) + 1)
         addenvironmentfolder(protect.shared, name);
     // The profiles: where the system keeps them, and where the current
     // user's lies.
@@ -290,16 +296,24 @@ std::wstring serviceprogramfile(const std::wstring& commandline) {
     std::wstring text = uptozero(commandline);
     const std::size_t start = text.find_first_not_of(L' ');
     if (start == std::wstring::npos) return {};
-    text.erase(0, start);
+    text.erase(text.begin(), text.begin() + start);
+    // The program's text is cut from the line in place.
     if (text[0] == L'"') {
         const std::size_t close = text.find(L'"', 1);
-        return close == std::wstring::npos ? std::wstring() : text.substr(1, close - 1);
+        if (close == std::wstring::npos) return {};
+        text.resize(close);
+        text.erase(text.begin());
+        return text;
     }
     const std::wstring upper = uppertext(text);
     const std::size_t exe = upper.find(L".EXE");
-    if (exe != std::wstring::npos && (exe + 4 == text.size() || text[exe + 4] == L' '))
-        return text.substr(0, exe + 4);
-    return text.substr(0, text.find(L' '));
+    if (exe != std::wstring::npos && (exe + 4 == text.size() || text[exe + 4] == L' ')) {
+        text.resize(exe + 4);
+        return text;
+    }
+    const std::size_t blank = text.find(L' ');
+    if (blank != std::wstring::npos) text.resize(blank);
+    return text;
 }
 
 bool pathinside(const std::wstring& path, const std::wstring& folder) {

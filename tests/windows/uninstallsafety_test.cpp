@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "mainunit/uninstallsafety.h"
 
@@ -220,6 +221,22 @@ TEST(UninstallSafety, StartMenuValueAndShortcut) {
     hidden += L'\0';
     hidden += L"Orvella";
     EXPECT_FALSE(startpathsafe(hidden));
+}
+
+TEST(UninstallSafety, ServiceProgramFileDropsTheArguments) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"", L""},
+        {L"   ", L""},
+        {L"\"C:\\Program Files\\Orvella\\svc.exe\" -run", L"C:\\Program Files\\Orvella\\svc.exe"},
+        {L"  \"C:\\Program Files\\Orvella\\svc.exe\"", L"C:\\Program Files\\Orvella\\svc.exe"},
+        {L"\"C:\\Program Files\\Orvella\\svc.exe", L""},  // no closing quote
+        {L"C:\\Program Files\\Orvella\\svc.exe -run", L"C:\\Program Files\\Orvella\\svc.exe"},
+        {L"  C:\\Orvella\\SVC.EXE", L"C:\\Orvella\\SVC.EXE"},
+        {L"C:\\Orvella\\svc.exes -run", L"C:\\Orvella\\svc.exes"},
+        {L"C:\\Orvella\\svc -run", L"C:\\Orvella\\svc"},
+        {std::wstring(L"C:\\Orvella\\svc.exe\0 -run", 24), L"C:\\Orvella\\svc.exe"},
+    };
+    for (const auto& [line, program] : cases) EXPECT_EQ(wren::serviceprogramfile(line), program) << line;
 }
 
 }  // namespace
