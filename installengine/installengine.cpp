@@ -10,6 +10,7 @@
 #include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
+#include "installengine/entrypath.h"
 #include "installengine/product.h"
 #include "installengine/registration.h"
 #include "installengine/servicestep.h"
@@ -204,6 +205,15 @@ void tinstallengine::extractall() {
         failed = true;
         return;
     }
+    // Every file the extraction creates, and its folders, recorded at once:
+    // reaching each then costs no flush of the journal. The plan ends where
+    // the extraction will fail (a refused entry).
+    for (const tfileentry& e : entries) {
+        std::wstring path;
+        if (!entrytargetfolder(destfolder, e, path)) break;
+        journal_->planfile(path += arraywide(e.filename));
+    }
+    journal_->writeplan();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!goon()) return;
         clearlastfailure();

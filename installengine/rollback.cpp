@@ -16,7 +16,10 @@ namespace wren {
 namespace {
 
 constexpr char magic[4] = {'W', 'R', 'N', 'J'};
-constexpr std::uint32_t formatversion = 1;
+// Format 2 adds planvoided records. A reader of format 1 would stop at the
+// first one and play back the records before it, the voided one among
+// them, and none after it: it must refuse these journals.
+constexpr std::uint32_t formatversion = 2;
 // A record longer than this is damage, not a record.
 constexpr std::uint32_t recordlimit = 1u << 20;
 
@@ -67,6 +70,15 @@ std::wstring parentfolder(const std::wstring& path) {
 
 bool folderexists(const std::wstring& path) { return direxists(path); }
 
+// folder and every folder above it that does not exist, deepest first.
+std::vector<std::wstring> missingfolders(std::wstring folder) {
+    std::vector<std::wstring> missing;
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    for (; !folder.empty() && folder.back() != L':' && !folderexists(folder); folder = parentfolder(folder))
+        missing.push_back(folder);
+    return missing;
+}
+
 // A file that may be read-only or hidden goes all the same: it is the
 // installation's own.
 bool deletefile(const std::wstring& path) {
@@ -85,55 +97,59 @@ bool isaccountservice(const tremovedservice& service) {
 // an installation (docs/rollback.md).
 bool recreateservice(const tremovedservice& service) {
     tserviceconfig config;
-    if (servicequeryconfig(service.name, config)) return true;  // there already
-    bool created = false;
-    if (isaccountservice(service)) {
+    // There already when the run was killed before it deleted the service,
+    // perhaps after it had stopped it: then it is only started again.
+    bool created = servicequeryconfig(service.name, config);
+    if (!created && isaccountservice(service)) {
         std::string password = makeaccountpassword();
         created = createaccountservice(service.name, service.config, password);
         wipetext(password);
-    } else {
+    } else if (!created) {
         created = servicecreateas(service.name, service.config, L"");
     }
     if (created && service.running) servicestart(service.name);
     return created;
 }
 
-bool undo(const tjournalrecord& r) {
+// A line of the rollback in the log: "Rollback: ", what, subject; a failed
+// undo's with the reason. Returns done.
+bool logundo(bool done, const wchar_t* what, const std::wstring& subject) {
+    const std::wstring line = std::wstring(L"Rollback: ") + what + subject;
+    if (done) {
+        logevent(line);
+    } else {
+        logfailure(line);
+    }
+    return done;
+}
+
+// reached: undorecords.
+bool undo(const tjournalrecord& r, bool reached) {
+    bool done = true;
     switch (r.kind) {
     case tjournalrecord::foldercreated:
-        // A folder that holds anything not ours stays.
-        if (folderexists(r.path) && !removedir(r.path)) {
-            logevent(L"Rollback: folder kept (not empty): " + r.path);
-            return true;
+        if (!folderexists(r.path)) {
+            if (!reached) return true;
+        } else if (!removedir(r.path)) {  // a folder that holds anything not ours stays
+            return logundo(true, L"folder kept (not empty): ", r.path);
         }
-        logevent(L"Rollback: folder removed: " + r.path);
-        return true;
+        return logundo(true, L"folder removed: ", r.path);
     case tjournalrecord::filecreated:
-        if (!deletefile(r.path)) {
-            logfailure(L"Rollback: file not removed: " + r.path);
-            return false;
-        }
-        logevent(L"Rollback: file removed: " + r.path);
-        return true;
+        if (!reached && !fileexists(r.path)) return true;
+        done = deletefile(r.path);
+        return logundo(done, done ? L"file removed: " : L"file not removed: ", r.path);
     case tjournalrecord::filereplaced:
         // Without the copy the rename never happened: the file at path is
         // still the earlier one.
         if (!fileexists(r.aside)) return true;
-        if (!deletefile(r.path) || !renamefile(r.aside, r.path)) {
-            logfailure(L"Rollback: file not restored: " + r.path);
-            return false;
-        }
-        logevent(L"Rollback: file restored: " + r.path);
-        return true;
+        done = deletefile(r.path) && renamefile(r.aside, r.path);
+        return logundo(done, done ? L"file restored: " : L"file not restored: ", r.path);
     case tjournalrecord::serviceremoved:
-        if (!recreateservice(r.service)) {
-            logfailure(L"Rollback: service not restored: " + fromansi(r.service.name));
-            return false;
-        }
-        logevent(L"Rollback: service restored: " + fromansi(r.service.name));
-        return true;
+        done = recreateservice(r.service);
+        return logundo(done, done ? L"service restored: " : L"service not restored: ", fromansi(r.service.name));
     case tjournalrecord::committed:
-        return true;
+    case tjournalrecord::planvoided:
+        break;
     }
     return true;
 }
@@ -157,12 +173,16 @@ std::vector<std::uint8_t> encodejournalheader(const std::wstring& productname) {
     return out;
 }
 
-std::vector<std::uint8_t> encodejournalrecord(const tjournalrecord& record) {
+namespace {
+
+// Appends the record, framed, to out.
+void putrecord(std::vector<std::uint8_t>& out, const tjournalrecord& record) {
     std::vector<std::uint8_t> payload;
     payload.push_back(record.kind);
     switch (record.kind) {
     case tjournalrecord::foldercreated:
     case tjournalrecord::filecreated:
+    case tjournalrecord::planvoided:
         puttext(payload, record.path);
         break;
     case tjournalrecord::filereplaced:
@@ -183,10 +203,16 @@ std::vector<std::uint8_t> encodejournalrecord(const tjournalrecord& record) {
     case tjournalrecord::committed:
         break;
     }
-    std::vector<std::uint8_t> out;
     putnumber(out, static_cast<std::uint32_t>(payload.size()));
     putnumber(out, crc32update(0, payload.data(), payload.size()));
     out.insert(out.end(), payload.begin(), payload.end());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodejournalrecord(const tjournalrecord& record) {
+    std::vector<std::uint8_t> out;
+    putrecord(out, record);
     return out;
 }
 
@@ -199,7 +225,7 @@ tjournalread decodejournal(const std::vector<std::uint8_t>& bytes, std::wstring&
     treader header{bytes.data(), bytes.size(), 4};
     const std::uint32_t version = header.number();
     if (!header.ok) return tjournalread::torn;
-    if (version != formatversion) return tjournalread::unknownformat;
+    if (version != 1 && version != formatversion) return tjournalread::unknownformat;
     productname = header.text();
     if (!header.ok) return tjournalread::torn;
     std::size_t at = header.at;
@@ -215,6 +241,7 @@ tjournalread decodejournal(const std::vector<std::uint8_t>& bytes, std::wstring&
         switch (record.kind) {
         case tjournalrecord::foldercreated:
         case tjournalrecord::filecreated:
+        case tjournalrecord::planvoided:
             record.path = r.text();
             break;
         case tjournalrecord::filereplaced:
@@ -240,6 +267,12 @@ tjournalread decodejournal(const std::vector<std::uint8_t>& bytes, std::wstring&
         // A record with a sound checksum that does not parse was not
         // written by this format: stop, as at a torn record.
         if (!r.ok || r.at != length) break;
+        if (record.kind == tjournalrecord::planvoided)
+            for (std::size_t k = records.size(); k-- > 0;)
+                if (records[k].kind == tjournalrecord::filecreated && records[k].path == record.path) {
+                    records[k].kind = tjournalrecord::planvoided;
+                    break;
+                }
         records.push_back(record);
         at = frame.at + length;
     }
@@ -272,31 +305,71 @@ std::wstring journalpath(const std::string& exename) {
 
 bool tjournal::begin(const std::wstring& productname) {
     records_.clear();
+    planned_.clear();
+    nextplanned_ = 0;
+    plannedfolder_.clear();
     runid_ = fromansi(inttotext(static_cast<std::int64_t>(GetCurrentProcessId()))) + L"-" +
              fromansi(inttotext(static_cast<std::int64_t>(GetTickCount())));
     asidecount_ = 0;
     if (!forcedirs(parentfolder(path_)) || !createwrite(file_, path_)) return false;
-    const std::vector<std::uint8_t> header = encodejournalheader(productname);
-    if (filewrite(file_, header.data(), static_cast<std::uint32_t>(header.size())) && fileflush(file_)) return true;
+    if (write(encodejournalheader(productname))) return true;
     fileclose(file_);
     removejournal(path_);
     return false;
 }
 
+bool tjournal::write(const std::vector<std::uint8_t>& bytes) {
+    return active() && filewrite(file_, bytes.data(), static_cast<std::uint32_t>(bytes.size())) && fileflush(file_);
+}
+
+bool tjournal::planned(const tjournalrecord& record) {
+    // A planned folder that exists by now was made for an earlier path
+    // (planned twice) or by another program: passed.
+    while (nextplanned_ < planned_.size() && planned_[nextplanned_].kind == tjournalrecord::foldercreated &&
+           folderexists(planned_[nextplanned_].path))
+        ++nextplanned_;
+    if (nextplanned_ == planned_.size() || planned_[nextplanned_].kind != record.kind ||
+        planned_[nextplanned_].path != record.path)
+        return false;
+    ++nextplanned_;
+    return true;
+}
+
 bool tjournal::append(const tjournalrecord& record) {
-    if (!active()) return false;
-    const std::vector<std::uint8_t> bytes = encodejournalrecord(record);
-    if (!filewrite(file_, bytes.data(), static_cast<std::uint32_t>(bytes.size())) || !fileflush(file_)) return false;
+    if (!planned(record) && !write(encodejournalrecord(record))) return false;
     records_.push_back(record);
     return true;
 }
 
+void tjournal::planfile(const std::wstring& path) {
+    tjournalrecord record;
+    record.kind = tjournalrecord::foldercreated;
+    // A folder met again later is planned again: the run passes it then.
+    const std::wstring folder = parentfolder(path);
+    if (folder != plannedfolder_) {
+        const std::vector<std::wstring> missing = missingfolders(folder);
+        for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
+            record.path = *f;
+            planned_.push_back(record);
+        }
+        plannedfolder_ = folder;
+    }
+    if (fileexists(path)) return;
+    record.kind = tjournalrecord::filecreated;
+    record.path = path;
+    planned_.push_back(record);
+}
+
+void tjournal::writeplan() {
+    std::vector<std::uint8_t> bytes;
+    for (const tjournalrecord& record : planned_) putrecord(bytes, record);
+    if (bytes.empty() || write(bytes)) return;
+    planned_.clear();  // not on disk: nothing may be taken from it
+    fileclose(file_);
+}
+
 bool tjournal::createfolders(const std::wstring& folder) {
-    std::vector<std::wstring> missing;  // deepest first
-    std::wstring above = folder;
-    while (!above.empty() && (above.back() == L'\\' || above.back() == L'/')) above.pop_back();
-    for (; !above.empty() && above.back() != L':' && !folderexists(above); above = parentfolder(above))
-        missing.push_back(above);
+    const std::vector<std::wstring> missing = missingfolders(folder);
     for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
         tjournalrecord record;
         record.kind = tjournalrecord::foldercreated;
@@ -317,9 +390,14 @@ std::wstring tjournal::asidename(const std::wstring& path) {
 bool tjournal::preparefile(const std::wstring& path) {
     tjournalrecord record;
     record.path = path;
-    if (!fileexists(path)) {
-        record.kind = tjournalrecord::filecreated;
-        return append(record);
+    record.kind = tjournalrecord::filecreated;
+    if (!fileexists(path)) return append(record);
+    // A file stands where the plan found none (another program's, or this
+    // run's own of an earlier entry): the set-aside undo will put it back,
+    // so the planned creation must not delete it afterwards.
+    if (planned(record)) {
+        record.kind = tjournalrecord::planvoided;
+        if (!append(record)) return false;
     }
     record.kind = tjournalrecord::filereplaced;
     record.aside = asidename(path);
@@ -341,7 +419,7 @@ bool tjournal::commit() {
 
 bool tjournal::rollback() {
     fileclose(file_);
-    if (!undorecords(records_)) return false;
+    if (!undorecords(records_, true)) return false;
     records_.clear();
     return removejournal(path_);
 }
@@ -353,9 +431,9 @@ bool tjournal::finish() {
     return removejournal(path_);
 }
 
-bool undorecords(const std::vector<tjournalrecord>& records) {
+bool undorecords(const std::vector<tjournalrecord>& records, bool reached) {
     bool all = true;
-    for (auto r = records.rbegin(); r != records.rend(); ++r) all = undo(*r) && all;
+    for (auto r = records.rbegin(); r != records.rend(); ++r) all = undo(*r, reached) && all;
     return all;
 }
 
@@ -381,7 +459,7 @@ trecovery recoverjournal(const std::wstring& path, std::wstring& productname) {
     }
     bool committed = false;
     for (const tjournalrecord& r : records) committed = committed || r.kind == tjournalrecord::committed;
-    if (committed ? !dropasidecopies(records) : !undorecords(records)) return trecovery::failed;
+    if (committed ? !dropasidecopies(records) : !undorecords(records, false)) return trecovery::failed;
     if (!removejournal(path)) return trecovery::failed;
     return committed ? trecovery::finished : trecovery::undone;
 }

@@ -1,8 +1,10 @@
 // The rollback journal of an installation: before each change the engine
-// makes, a record of it is appended and flushed to disk, so that a failed,
-// cancelled or killed installation can be undone, now or by the next run of
-// the product's setup file or uninstaller. docs/rollback.md explains the
-// design; this unit is the journal file's only owner.
+// makes, a record of it is on disk, so that a failed, cancelled or killed
+// installation can be undone, now or by the next run of the product's setup
+// file or uninstaller. The files and folders the extraction creates are
+// recorded all at once before it starts (the plan); every other change is
+// appended and flushed just before it is made. docs/rollback.md explains
+// the design; this unit is the journal file's only owner.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,10 @@ struct tremovedservice {
 };
 
 struct tjournalrecord {
-    enum tkind : std::uint8_t { foldercreated = 1, filecreated, filereplaced, serviceremoved, committed };
+    // planvoided: the planned creation of path (the newest filecreated
+    // record of it before this one) is not played back: a file the run did
+    // not make stood there when the run reached it.
+    enum tkind : std::uint8_t { foldercreated = 1, filecreated, filereplaced, serviceremoved, committed, planvoided };
     tkind kind = foldercreated;
     std::wstring path;   // folder or file
     std::wstring aside;  // filereplaced: where the earlier file was set aside
@@ -40,7 +45,8 @@ enum class tjournalread {
     unknownformat,  // not a journal, or a format this program does not know
 };
 // Reads every whole record; a short or damaged last one (a write the
-// process did not finish) ends the list.
+// process did not finish) ends the list. A voided planned creation is read
+// as a planvoided record, which undoes nothing.
 tjournalread decodejournal(const std::vector<std::uint8_t>& bytes, std::wstring& productname,
                            std::vector<tjournalrecord>& records);
 
@@ -58,6 +64,16 @@ public:
     bool begin(const std::wstring& productname);
     bool active() const { return static_cast<bool>(file_.handle); }
 
+    // Before the extraction, the plan: planfile for the path of every file
+    // in the order the run will write them, then writeplan. The creation of
+    // each file that does not exist yet and of every missing folder above
+    // it is recorded in one write, made durable once. The run then reaches
+    // them in the same order (createfolders, then preparefile, for each
+    // path), and a change it reaches as planned costs no write. A plan that
+    // cannot be made durable closes the journal, so that the first change
+    // then fails as any change whose record cannot be written.
+    void planfile(const std::wstring& path);
+    void writeplan();
     // Creates the folder of path and every missing folder above it,
     // recording each before it is made.
     bool createfolders(const std::wstring& folder);
@@ -75,22 +91,35 @@ public:
     // Success: deletes the set-aside copies, then the journal.
     bool finish();
 
+    // What this run has done: the records it appended and the planned
+    // ones it reached.
     const std::vector<tjournalrecord>& records() const { return records_; }
 
 private:
+    bool write(const std::vector<std::uint8_t>& bytes);
+    // Writes the record (unless it is the planned one next in line) and
+    // takes it into records().
     bool append(const tjournalrecord& record);
+    // True, and taken off the plan, when record is the planned one next in
+    // line.
+    bool planned(const tjournalrecord& record);
     std::wstring asidename(const std::wstring& path);
 
     std::wstring path_;
     tfilehandle file_;
     std::vector<tjournalrecord> records_;
+    std::vector<tjournalrecord> planned_;  // in the order the run reaches them
+    std::size_t nextplanned_ = 0;
+    std::wstring plannedfolder_;  // the folder of the path planned last
     std::wstring runid_;
     unsigned asidecount_ = 0;
 };
 
 // Undoes records newest first, every one even after a failure. True when
-// every undo succeeded.
-bool undorecords(const std::vector<tjournalrecord>& records);
+// every undo succeeded. reached: every record's change was made (the run's
+// own list), and each has its line in the log; otherwise (a journal played
+// back) a file or folder has one only when it was there to remove.
+bool undorecords(const std::vector<tjournalrecord>& records, bool reached);
 // Deletes the set-aside copies of the records. True when all are gone.
 bool dropasidecopies(const std::vector<tjournalrecord>& records);
 

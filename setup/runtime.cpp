@@ -58,6 +58,9 @@ namespace wren {
 // release build (librarymessages.h).
 extern const char librarymessage[] = "";
 
+// The release build's inline raiser of out-of-range errors ends here.
+void libraryfailure() { giveup(); }
+
 }  // namespace wren
 
 namespace std {
@@ -73,7 +76,9 @@ void __throw_logic_error(const char*) { giveup(); }
 void __throw_domain_error(const char*) { giveup(); }
 void __throw_invalid_argument(const char*) { giveup(); }
 void __throw_out_of_range(const char*) { giveup(); }
+#ifndef WREN_INLINE_OUT_OF_RANGE  // inline in the release build (librarymessages.h)
 void __throw_out_of_range_fmt(const char*, ...) { giveup(); }
+#endif
 void __throw_runtime_error(const char*) { giveup(); }
 void __throw_range_error(const char*) { giveup(); }
 void __throw_overflow_error(const char*) { giveup(); }

@@ -5,9 +5,10 @@
 //   wrenbreak cancel SETUP.EXE DESTINATION
 //       walks the wizard to the installing page, clicks Cancel once the
 //       progress has moved, answers Yes; prints the exit code
-//   wrenbreak kill JOURNAL BYTES COMMAND LINE...
+//   wrenbreak kill FILE BYTES COMMAND LINE...
 //       runs the command line and ends its process (TerminateProcess) once
-//       the file JOURNAL holds BYTES bytes or more
+//       FILE (the journal, or a file the run writes) holds BYTES bytes or
+//       more
 //   wrenbreak startup EXE ARGUMENTS
 //       starts a setup file or the uninstaller, prints the message box it
 //       shows before its wizard (answered with OK), then cancels the wizard
@@ -84,22 +85,22 @@ long long filesize(const std::wstring& path) {
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-int kill(const std::wstring& journal, long long bytes, const std::wstring& command) {
+int kill(const std::wstring& watched, long long bytes, const std::wstring& command) {
     twizard program;
     step(program.startcommand(command), "start " + narrow(command));
     long long size = -1;
-    std::string seen;  // every size the journal had, to choose the points
+    std::string seen;  // every size the file had, to choose the points
     const bool reached = program.waitfor(
         [&] {
-            const long long now = filesize(journal);
+            const long long now = filesize(watched);
             if (now != size && now >= 0) seen += " " + std::to_string(now);
             size = now;
             return size >= bytes || !program.running();
         },
         300000);
     program.kill();
-    std::printf("     journal sizes seen:%s\n", seen.c_str());
-    step(reached && size >= bytes, "ended the process with the journal at " + std::to_string(size) + " bytes (from " +
+    std::printf("     sizes seen:%s\n", seen.c_str());
+    step(reached && size >= bytes, "ended the process with the file at " + std::to_string(size) + " bytes (from " +
                                        std::to_string(bytes) + ")");
     std::printf("exit %lu\n", program.exitcode());
     return failedsteps() ? 1 : 0;
@@ -140,7 +141,7 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"runs" && argc == 3) return runs(argv[2]);
     std::fprintf(stderr,
                  "usage: wrenbreak cancel SETUP.EXE DESTINATION\n"
-                 "       wrenbreak kill JOURNAL BYTES COMMAND LINE...\n"
+                 "       wrenbreak kill FILE BYTES COMMAND LINE...\n"
                  "       wrenbreak startup EXE ARGUMENTS\n"
                  "       wrenbreak runs EXE\n");
     return 2;

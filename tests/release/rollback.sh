@@ -9,8 +9,9 @@
 #      exit 1603 and the system as in the reference
 #   3. version 2.0 through the wizard, Cancel and Yes during the extraction:
 #      exit 1602, the system as in the reference
-#   4. version 2.0 /S ended with TerminateProcess at several sizes of its
-#      journal; the next run plays the journal back before anything else and
+#   4. version 2.0 /S ended with TerminateProcess before any file, during
+#      the extraction and late in it (at sizes of its journal or of a data
+#      file); the next run plays the journal back before anything else and
 #      says so: the setup file through the wizard (a message box), the
 #      uninstaller through its wizard, and the setup file with /S (its log)
 #   After each: the system equals the reference, the first version's files
@@ -119,12 +120,19 @@ brk cancel "$setup2" 'C:\Program Files\Wrenlow Sample'
 check "cancelled version 2.0: exit code 1602" test "${code:-}" = 1602
 asbefore cancelled
 
-# The points: this product's journal grows to about 2600 bytes (40 of header,
-# the service removed at about 280, the program, readme and docs by 1900,
-# then a record per data file, the uninstaller copy, the commit).
+# The points. The journal: 40 bytes of header, the service removed at 277
+# (then a wait of 10 seconds), then, before the first file, the plan (the
+# data folder and the 8 data files, which version 1.0 does not have) at once
+# to about 1200, then a record of about 250 bytes for each earlier file set
+# aside (the program, readme and docs) before it is replaced; the data files
+# come last and add nothing to the journal; then the uninstaller copy and
+# the commit. So: early at 250 (the service's record written, no file
+# touched yet), half-way at 1700 (after the plan, files set aside and
+# replaced), and late while the sixth data file is written (watching its
+# size).
 undone='An interrupted installation of Wrenlow Sample was undone: the files and services it had changed are as they were before it started.'
-killat() {  # step name, journal bytes
-  brk kill "$journal" "$2" "$setup2" /S
+killat() {  # step name, bytes, file to watch (the journal when not given)
+  brk kill "${3:-$journal}" "$2" "$setup2" /S
   wren_snapshot "$work/$1-killed"
   wren_snapshot_diff "$work/v1" "$work/$1-killed" > "$work/$1-killed.diff"
   echo "   $(wc -l < "$work/$1-killed.diff") changes left by the killed run"
@@ -134,19 +142,19 @@ killat() {  # step name, journal bytes
 }
 
 echo "== 4. killed early; the setup file through the wizard plays the journal back"
-killat killed-early 300
+killat killed-early 250
 brk startup "$setup2" ""
 check "killed early: the message box says what was done" test "$box" = "$undone"
 asbefore killed-early
 
 echo "== 5. killed half-way; the uninstaller through its wizard plays the journal back"
-killat killed-halfway 1500
+killat killed-halfway 1700
 brk startup 'C:\windows\wrenui.exe' -ui wrensample.exe
 check "killed half-way: the message box says what was done" test "$box" = "$undone"
 asbefore killed-halfway
 
 echo "== 6. killed late; the setup file with /S plays the journal back and logs it"
-killat killed-late 2100
+killat killed-late 1000000 'C:\Program Files\Wrenlow Sample\data\part6.bin'
 log=$(wren_windowspath "$work/late.log")
 # /BUNDLE on a setup file without a bundle: refused after the playback, so
 # that the run changes nothing else.

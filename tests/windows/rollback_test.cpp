@@ -9,7 +9,10 @@
 #include <string>
 
 #include "cmfunit/files.h"
+#include "cmfunit/log.h"
 #include "cmfunit/optional.h"
+#include "cmfunit/services.h"
+#include "cmfunit/strings.h"
 #include "installengine/rollback.h"
 #include "support/cmfunit_support.h"
 
@@ -85,9 +88,11 @@ protected:
 
     // The steps of a second installation, in the engine's order; the first
     // `steps` of them are done (the last file written only in part when
-    // `torn`), as by a run killed there.
+    // `torn`), as by a run killed there. planned: the files and folders
+    // that do not exist are recorded up front, as the engine's extraction
+    // does.
     static constexpr int allsteps = 7;
-    void install(tjournal& j, int steps, bool torn = false) {
+    void install(tjournal& j, int steps, bool torn = false, bool planned = false) {
         const struct {
             bool folder;
             std::wstring path;
@@ -103,6 +108,12 @@ protected:
         };
         static_assert(sizeof plan / sizeof plan[0] == allsteps, "one step each");
         ASSERT_TRUE(j.begin(L"Product"));
+        if (planned) {
+            for (const auto& step : plan)
+                if (!step.folder) j.planfile(step.path);
+            j.writeplan();
+            ASSERT_TRUE(j.active());
+        }
         for (int i = 0; i < steps; ++i) {
             if (plan[i].folder) {
                 ASSERT_TRUE(j.createfolders(plan[i].path)) << i;
@@ -119,16 +130,19 @@ protected:
 };
 
 TEST_F(Rollback, UndoesEveryChangeOfAFailedRun) {
-    {
-        tjournal j(journal);
-        install(j, allsteps);
-        EXPECT_NE(snapshot(root), before);
-        EXPECT_TRUE(fileexists(journal));
-        EXPECT_TRUE(j.rollback());
+    for (bool planned : {false, true}) {
+        SCOPED_TRACE(planned ? "planned" : "record by record");
+        {
+            tjournal j(journal);
+            install(j, allsteps, false, planned);
+            EXPECT_NE(snapshot(root), before);
+            EXPECT_TRUE(fileexists(journal));
+            EXPECT_TRUE(j.rollback());
+        }
+        EXPECT_FALSE(fileexists(journal)) << "the journal goes once everything is undone";
+        RemoveDirectoryW((root + L"\\journal").c_str());
+        EXPECT_EQ(snapshot(root), before) << describe(snapshot(root)) << "--- expected\n" << describe(before);
     }
-    EXPECT_FALSE(fileexists(journal)) << "the journal goes once everything is undone";
-    RemoveDirectoryW((root + L"\\journal").c_str());
-    EXPECT_EQ(snapshot(root), before) << describe(snapshot(root)) << "--- expected\n" << describe(before);
 }
 
 TEST_F(Rollback, SuccessKeepsTheNewFilesAndDropsTheCopies) {
@@ -152,12 +166,14 @@ TEST_F(Rollback, SuccessKeepsTheNewFilesAndDropsTheCopies) {
 // file) leaves a journal that the next run plays back to the state before.
 TEST_F(Rollback, TheNextRunUndoesAKilledRun) {
     for (int steps = 0; steps <= allsteps; ++steps) {
-        for (bool torn : {false, true}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool torn = variant & 1, planned = variant & 2;
             if (torn && steps == 0) continue;
-            SCOPED_TRACE("killed after " + std::to_string(steps) + " steps" + (torn ? ", in a file" : ""));
+            SCOPED_TRACE("killed after " + std::to_string(steps) + " steps" + (torn ? ", in a file" : "") +
+                         (planned ? ", planned" : ""));
             {
                 tjournal j(journal);
-                install(j, steps, torn);
+                install(j, steps, torn, planned);
             }  // the process ends: the journal stays as it was written
             std::wstring name;
             EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
@@ -256,9 +272,15 @@ TEST_F(Rollback, EveryRecordKindReadsBackAsWritten) {
     EXPECT_EQ(records[1].aside, replaced.aside);
     EXPECT_EQ(records[2].kind, tjournalrecord::committed);
 
-    // Another format, or another file, is not played back.
+    // Format 1 (journals of earlier versions, without planvoided records)
+    // is read as well; another format, or another file, is not played back.
+    EXPECT_EQ(bytes[4], 2) << "earlier versions must refuse a journal that may hold planvoided records";
+    std::vector<std::uint8_t> older = bytes;
+    older[4] = 1;
+    EXPECT_EQ(decodejournal(older, name, records), tjournalread::ok);
+    EXPECT_EQ(records.size(), 3u);
     std::vector<std::uint8_t> newer = bytes;
-    newer[4] = 2;
+    newer[4] = 3;
     EXPECT_EQ(decodejournal(newer, name, records), tjournalread::unknownformat);
     const std::vector<std::uint8_t> foreign = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0};
     EXPECT_EQ(decodejournal(foreign, name, records), tjournalread::unknownformat);
@@ -307,6 +329,224 @@ TEST_F(Rollback, AnUndoThatFailsKeepsTheJournalForTheNextRun) {
     EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
     RemoveDirectoryW((root + L"\\journal").c_str());
     EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+}
+
+std::wstring folderof(const std::wstring& path) { return path.substr(0, path.rfind(L'\\') + 1); }
+
+void plan(tjournal& j, const std::vector<std::wstring>& files) {
+    for (const std::wstring& file : files) j.planfile(file);
+    j.writeplan();
+}
+
+// The journal's size on disk, read while the run holds it open.
+std::size_t sizeondisk(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return data.nFileSizeLow;
+}
+
+// The plan is one write: the journal holds every planned record as soon as
+// writeplan returns, and reaching the planned paths adds nothing to it;
+// only the file that exists gets a record of its own when it is set aside.
+TEST_F(Rollback, ThePlanIsOneWriteAndReachingItWritesNothing) {
+    const std::vector<std::wstring> files = {
+        product + L"\\docs\\en\\readme.txt", product + L"\\docs\\en\\guide.txt", product + L"\\product.exe",
+        product + L"\\docs\\de\\readme.txt", product + L"\\data\\more\\extra.dat"};
+    const struct {
+        tjournalrecord::tkind kind;
+        std::wstring path;
+    } expected[] = {
+        {tjournalrecord::foldercreated, product + L"\\docs"},
+        {tjournalrecord::foldercreated, product + L"\\docs\\en"},
+        {tjournalrecord::filecreated, files[0]},
+        {tjournalrecord::filecreated, files[1]},
+        {tjournalrecord::foldercreated, product + L"\\docs"},  // not made yet; the run passes it then
+        {tjournalrecord::foldercreated, product + L"\\docs\\de"},
+        {tjournalrecord::filecreated, files[3]},
+        {tjournalrecord::foldercreated, product + L"\\data\\more"},
+        {tjournalrecord::filecreated, files[4]},
+    };
+    std::size_t size = encodejournalheader(L"Product").size();
+    for (const auto& e : expected) {
+        tjournalrecord record;
+        record.kind = e.kind;
+        record.path = e.path;
+        size += encodejournalrecord(record).size();
+    }
+    {
+        tjournal j(journal);
+        ASSERT_TRUE(j.begin(L"Product"));
+        plan(j, files);
+        ASSERT_TRUE(j.active());
+        EXPECT_EQ(sizeondisk(journal), size) << "every planned record is written before writeplan returns";
+        EXPECT_TRUE(j.records().empty()) << "nothing is reached yet";
+        for (const std::wstring& file : files) {
+            ASSERT_TRUE(j.createfolders(folderof(file)));
+            ASSERT_TRUE(j.preparefile(file));
+            writefile(file, "second version");
+        }
+        // The run's own list: what it reached (the folder planned twice
+        // once) and the program set aside, which alone was written.
+        ASSERT_EQ(j.records().size(), std::size(expected));
+        const tjournalrecord& replaced = j.records()[4];
+        EXPECT_EQ(replaced.kind, tjournalrecord::filereplaced);
+        EXPECT_EQ(replaced.path, files[2]);
+        EXPECT_EQ(sizeondisk(journal), size + encodejournalrecord(replaced).size());
+    }  // killed here
+
+    const std::string bytes = readwhole(journal);
+    std::wstring name;
+    std::vector<tjournalrecord> records;
+    ASSERT_EQ(decodejournal(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name, records),
+              tjournalread::ok);
+    ASSERT_EQ(records.size(), std::size(expected) + 1);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(records[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(records[i].path, expected[i].path) << i;
+    }
+    EXPECT_EQ(records.back().kind, tjournalrecord::filereplaced);
+    EXPECT_EQ(records.back().path, files[2]);
+
+    EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+    RemoveDirectoryW((root + L"\\journal").c_str());
+    EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+}
+
+// A killed run's journal whose plan was partly reached: the playback
+// removes what the run made and names it in the log, and names nothing of
+// what the run never reached. The run's own rollback still names every
+// change it reached, as it always has (a cancelled file is removed before
+// the rollback comes to it).
+TEST_F(Rollback, ThePlaybackLogsOnlyWhatItRemoved) {
+    const std::wstring logfolder = cmfunittest::freshfolder(L"rollbacklog");
+    const std::wstring log = logfolder + L"\\recovery.log";
+    const std::string docs = toansi(product) + "\\docs";
+    {
+        tjournal j(journal);
+        install(j, 3, false, true);  // the docs folders, the program set aside, the readme
+    }
+    ASSERT_TRUE(openlog(log));
+    std::wstring name;
+    EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+    closelog();
+    std::string text = readwhole(log);
+    for (const std::string& line :
+         {"Rollback: file removed: " + docs + "\\en\\readme.txt\r\n", "Rollback: folder removed: " + docs + "\\en\r\n",
+          "Rollback: folder removed: " + docs + "\r\n",
+          "Rollback: file restored: " + toansi(product) + "\\product.exe\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_EQ(text.find("extra.dat"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\\data\\more"), std::string::npos) << text;
+    RemoveDirectoryW((root + L"\\journal").c_str());
+    EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+
+    {
+        tjournal j(journal);
+        install(j, 3, false, true);
+        removefile(product + L"\\docs\\en\\readme.txt");
+        ASSERT_TRUE(openlog(log));
+        EXPECT_TRUE(j.rollback());
+        closelog();
+    }
+    text = readwhole(log);
+    EXPECT_NE(text.find("Rollback: file removed: " + docs + "\\en\\readme.txt\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("extra.dat"), std::string::npos) << text;
+    cmfunittest::removetree(logfolder);
+    RemoveDirectoryW((root + L"\\journal").c_str());
+    EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+}
+
+// Another program puts a file at a planned path before the run reaches it.
+// The file is set aside and put back like any earlier file, and its planned
+// creation is not played back afterwards: the file survives byte for byte.
+TEST_F(Rollback, AFileThatAppearsAtAPlannedPathSurvivesThePlayback) {
+    const std::wstring readme = product + L"\\docs\\en\\readme.txt";
+    const std::wstring added = product + L"\\added.txt";
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed, played back" : "rolled back");
+        cmfunittest::tfilestate theirs;
+        {
+            tjournal j(journal);
+            ASSERT_TRUE(j.begin(L"Product"));
+            plan(j, {readme, added});
+            ASSERT_TRUE(j.active());
+            // Another program, meanwhile.
+            ASSERT_TRUE(forcedirs(product + L"\\docs\\en"));
+            writewhole(readme, "another program's readme");
+            theirs = cmfunittest::filestate(readme);
+
+            for (const std::wstring& file : {readme, added}) {
+                ASSERT_TRUE(j.createfolders(folderof(file)));
+                ASSERT_TRUE(j.preparefile(file));
+                writefile(file, "the product's file");
+            }
+            if (!killed) {
+                EXPECT_TRUE(j.rollback());
+            }
+        }
+        std::wstring name;
+        if (killed) {
+            EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+        }
+        EXPECT_FALSE(fileexists(journal));
+        EXPECT_EQ(cmfunittest::filestate(readme), theirs) << readwhole(readme);
+        EXPECT_FALSE(fileexists(added));
+        cmfunittest::removetree(product + L"\\docs");
+        RemoveDirectoryW((root + L"\\journal").c_str());
+        EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+    }
+}
+
+// The same new file twice in one run: the second time, the run's own first
+// copy stands at the planned path. It is set aside, and a playback leaves
+// neither copy.
+TEST_F(Rollback, ANewFileWrittenTwiceIsUndoneWhole) {
+    const std::wstring file = product + L"\\twice.txt";
+    {
+        tjournal j(journal);
+        ASSERT_TRUE(j.begin(L"Product"));
+        plan(j, {file, file});
+        for (const char* bytes : {"first", "second"}) {
+            ASSERT_TRUE(j.createfolders(folderof(file)));
+            ASSERT_TRUE(j.preparefile(file));
+            writefile(file, bytes);
+        }
+    }
+    std::wstring name;
+    EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+    RemoveDirectoryW((root + L"\\journal").c_str());
+    EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
+}
+
+// A run killed after it stopped an earlier installation's service and
+// before it deleted it: the playback finds the service there, stopped, and
+// starts it again, as it was running before.
+TEST_F(Rollback, AServiceStoppedButNotDeletedRunsAgain) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring program =
+        std::wstring(self).substr(0, std::wstring(self).rfind(L'\\') + 1) + L"cmfunit_testservice.exe";
+    ASSERT_TRUE(fileexists(program)) << "service program not built";
+    tremovedservice service;
+    service.name = "WrenRollbackTest" + std::to_string(GetCurrentProcessId());
+    service.running = true;
+    ASSERT_TRUE(servicecreate(service.name, program, "", L""));
+    ASSERT_TRUE(servicequeryconfig(service.name, service.config));
+    const auto eventually = [](auto condition) {
+        for (int i = 0; i < 200 && !condition(); ++i) Sleep(100);
+        return condition();
+    };
+    {
+        tjournal j(journal);
+        ASSERT_TRUE(j.begin(L"Product"));
+        ASSERT_TRUE(j.serviceremoved(service));
+    }  // killed after it stopped the service (not running now) and before it deleted it
+    std::wstring name;
+    EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+    EXPECT_TRUE(eventually([&] { return servicerunning(service.name); }));
+    servicestop(service.name);
+    servicedelete(service.name);
+    RemoveDirectoryW((root + L"\\journal").c_str());
 }
 
 }  // namespace
