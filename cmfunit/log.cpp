@@ -1,5 +1,7 @@
 #include "cmfunit/log.h"
 
+#include <cstring>
+
 #include "cmfunit/failure.h"
 #include "cmfunit/handles.h"
 #include "cmfunit/shell.h"
@@ -25,20 +27,22 @@ void closelog() { logfile.close(); }
 
 bool logging() { return logfile.isopen(); }
 
-void logevent(const std::wstring& text) {
+void logevent(const std::wstring& text) { logevent("", text); }
+
+void logevent(const char* lead, const std::wstring& text) {
     if (!logging()) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    // The time stamp, the text in UTF-8 and the line's end, made in one
-    // buffer and written with one call.
+    // The time stamp, the lead (ASCII is UTF-8 as it is), the text in UTF-8
+    // and the line's end, made in one buffer and written with one call.
     const int size = static_cast<int>(text.size());
     const int converted =
         size == 0 ? 0 : WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     const int count = converted > 0 ? converted : 0;
     constexpr int stamproom = 44;  // the longest stamp wsprintfA can write, and its zero
-    std::string line(static_cast<std::size_t>(stamproom + count + 2), '\0');
-    const int length = wsprintfA(&line[0], "%04u-%02u-%02u %02u:%02u:%02u.%03u  ", now.wYear, now.wMonth, now.wDay,
-                                 now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    std::string line(static_cast<std::size_t>(stamproom + std::strlen(lead) + count + 2), '\0');
+    const int length = wsprintfA(&line[0], "%04u-%02u-%02u %02u:%02u:%02u.%03u  %s", now.wYear, now.wMonth, now.wDay,
+                                 now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, lead);
     if (count > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), size, &line[length], count, nullptr, nullptr);
     line[length + count] = '\r';
     line[length + count + 1] = '\n';
@@ -50,19 +54,28 @@ void logansi(const std::string& text) {
     if (logging()) logevent(fromansi(text));
 }
 
+void logansi(const char* text) {
+    if (logging()) logevent(fromansi(text));
+}
+
 std::wstring failuredescription() {
     const tfailure failure = lastfailure();
     if (failure.code == 0 && failure.call == tcall::none) return {};
     // The call's name and the number are ASCII: one conversion for both.
-    std::wstring text = fromansi(callname(failure.call) + (" failed with error " + inttotext(failure.code)));
+    std::string narrow = callname(failure.call);
+    narrow += " failed with error ";
+    narrow += inttotext(failure.code);
+    std::wstring text = fromansi(narrow);
     const std::wstring system = failuretext(failure.code);
     return system.empty() ? text : text + L": " + system;
 }
 
-void logfailure(const std::wstring& text) {
+void logfailure(const std::wstring& text) { logfailure("", text); }
+
+void logfailure(const char* lead, const std::wstring& text) {
     if (!logging()) return;
     const std::wstring failure = failuredescription();
-    logevent(failure.empty() ? text : text + L": " + failure);
+    logevent(lead, failure.empty() ? text : text + L": " + failure);
 }
 
 std::wstring keyname(HKEY root, const std::string& key) {
@@ -70,7 +83,9 @@ std::wstring keyname(HKEY root, const std::string& key) {
     if (root == HKEY_LOCAL_MACHINE) name = L"HKEY_LOCAL_MACHINE";
     if (root == HKEY_CURRENT_USER) name = L"HKEY_CURRENT_USER";
     if (root == HKEY_CLASSES_ROOT) name = L"HKEY_CLASSES_ROOT";
-    return name + (L"\\" + fromansi(key));
+    std::wstring text = name;
+    text += L'\\';
+    return text += fromansi(key);
 }
 
 }  // namespace wren

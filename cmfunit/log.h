@@ -20,12 +20,18 @@ void closelog();
 bool logging();
 
 void logevent(const std::wstring& text);
+// lead, then text: "File deleted: C:\...". The lead is a short ASCII text of
+// the program's own, kept in 8 bits; the log writes it as it is.
+void logevent(const char* lead, const std::wstring& text);
 // 8-bit text (record fields, registry names) in the system code page.
 void logansi(const std::string& text);
+// A text of the program's own: made into a string only when a log is open.
+void logansi(const char* text);
 // text, then the failure on record (lastfailure, failure.h), as
 // "text: CreateFile failed with error 5: Access is denied."; text alone
 // when none is recorded.
 void logfailure(const std::wstring& text);
+void logfailure(const char* lead, const std::wstring& text);
 // The failure on record as "CreateFile failed with error 5: Access is
 // denied."; empty when none is recorded.
 std::wstring failuredescription();

@@ -1,7 +1,8 @@
 // What the installer knows of the product beyond its configuration record:
 // the registry keys an installation writes (and its uninstall reads), the
 // fixed names of its files, service account and folders, and how a running
-// copy of the product is found and closed. The one home of these texts.
+// copy of the product is found and closed. The one home of these texts
+// (inline: one copy of each in the program, not one in every object).
 #pragma once
 
 #include <string>
@@ -23,22 +24,22 @@ std::string runkey(const std::string& exename);
 constexpr const char* fileclasskey = associationclass;
 
 // The uninstaller copy in the Windows folder.
-constexpr const char* uninstallername = "wrenui.exe";
+inline constexpr char uninstallername[] = "wrenui.exe";
 
 // The service that runs under the product's own local account, the account
 // and its comment.
-constexpr const char* accountservicename = "OrvellaService";
-constexpr const char* serviceaccountname = "Orvella";
-constexpr const wchar_t* serviceaccountwidename = L"Orvella";
-constexpr const wchar_t* serviceaccountcomment = L"Orvella Backup Service Account";
+inline constexpr char accountservicename[] = "OrvellaService";
+inline constexpr char serviceaccountname[] = "Orvella";
+inline constexpr wchar_t serviceaccountwidename[] = L"Orvella";
+inline constexpr wchar_t serviceaccountcomment[] = L"Orvella Backup Service Account";
 
 // The maker's folder below the Start Menu's Programs folder that holds the
 // product's group.
-constexpr const wchar_t* brandfolder = L"Quenlar";
+inline constexpr wchar_t brandfolder[] = L"Quenlar";
 
 // Product names beginning with this get the note about the backup product
 // on the welcome page.
-constexpr const char* glentprefix = "Glent";
+inline constexpr char glentprefix[] = "Glent";
 
 // Asks the running product to close: sends WM_CLOSE to the first top-level
 // window titled with the trimmed product name followed by " (", and waits

@@ -1,7 +1,6 @@
 // The wizard form's window and controls with their fixed texts and sizes.
 // Positions that the layout sets are left to FormResize.
 #include "mainunit/riform.h"
-#include "mainunit/controlids.h"
 #include "mainunit/resources.h"
 #include "winkit/windowclass.h"
 
@@ -30,9 +29,6 @@ void makepicture(Triform& form, timage& image, HWND parent, int pageheight, cons
 }  // namespace
 
 void Triform::createcontrols() {
-#define WREN_SET_ID(name) name.id = formid::name;
-    WREN_WIZARD_CONTROLS(WREN_SET_ID)
-#undef WREN_SET_ID
     createwindow(L"Wrenlow", formwidth, formheight);
     sidepicture.load(programinstance(), WREN_SIDEPICTURE);
     linkfont.create(formfontface, FW_NORMAL, true);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "installengine/installform.h"
+#include "mainunit/controlids.h"
 #include "mainunit/options.h"
 #include "mainunit/uninstall.h"
 #include "setupdata/records.h"
@@ -58,42 +59,44 @@ public:
     wren::toptions options;
 
     // Controls, named as on the form.
-    wren::tpanel mainback;
-    wren::tpagecontrol pages;
-    wren::tbutton back, next, cancel, finish;
+    wren::tpanel mainback{formid::mainback};
+    wren::tpagecontrol pages{formid::pages};
+    wren::tbutton back{formid::back}, next{formid::next}, cancel{formid::cancel}, finish{formid::finish};
 
-    wren::tpanel welcomepage;
-    wren::timage Image3;  // the welcome page's side picture
-    wren::tlabel welcometitle, welcometitle2, welcomelabel, clicknext1;
-    wren::tradiobutton installnormalradio, installbundleradio;
-    wren::tlabel bundlelink, glentorbundle;
+    wren::tpanel welcomepage{formid::welcomepage};
+    wren::timage Image3{formid::Image3};  // the welcome page's side picture
+    wren::tlabel welcometitle{formid::welcometitle}, welcometitle2{formid::welcometitle2},
+        welcomelabel{formid::welcomelabel}, clicknext1{formid::clicknext1};
+    wren::tradiobutton installnormalradio{formid::installnormalradio}, installbundleradio{formid::installbundleradio};
+    wren::tlabel bundlelink{formid::bundlelink}, glentorbundle{formid::glentorbundle};
 
-    wren::tpanel licensepage;
-    wren::tlabel licensetitle, licenselabel;
-    wren::tmemo license;
-    wren::tcheckbox agree;
+    wren::tpanel licensepage{formid::licensepage};
+    wren::tlabel licensetitle{formid::licensetitle}, licenselabel{formid::licenselabel};
+    wren::tmemo license{formid::license};
+    wren::tcheckbox agree{formid::agree};
 
-    wren::tpanel destinationpage;
-    wren::timage Image4;  // the destination page's side picture
-    wren::tlabel destinationtitle, installpathlabel;
-    wren::tedit installpath;
-    wren::tbutton change;
-    wren::tlabel clicknext2;
+    wren::tpanel destinationpage{formid::destinationpage};
+    wren::timage Image4{formid::Image4};  // the destination page's side picture
+    wren::tlabel destinationtitle{formid::destinationtitle}, installpathlabel{formid::installpathlabel};
+    wren::tedit installpath{formid::installpath};
+    wren::tbutton change{formid::change};
+    wren::tlabel clicknext2{formid::clicknext2};
 
-    wren::tpanel installingpage;
-    wren::timage Image1;  // the installing page's side picture
-    wren::tlabel installingtitle, installinglabel;
-    wren::tprogressbar installprogress;
+    wren::tpanel installingpage{formid::installingpage};
+    wren::timage Image1{formid::Image1};  // the installing page's side picture
+    wren::tlabel installingtitle{formid::installingtitle}, installinglabel{formid::installinglabel};
+    wren::tprogressbar installprogress{formid::installprogress};
 
-    wren::tpanel finishpage;
-    wren::timage Image2;  // the finish page's side picture
-    wren::tlabel finishtitle, finishlabel;
-    wren::tcheckbox launch, readme;
-    wren::tlabel clickfinish;
+    wren::tpanel finishpage{formid::finishpage};
+    wren::timage Image2{formid::Image2};  // the finish page's side picture
+    wren::tlabel finishtitle{formid::finishtitle}, finishlabel{formid::finishlabel};
+    wren::tcheckbox launch{formid::launch}, readme{formid::readme};
+    wren::tlabel clickfinish{formid::clickfinish};
 
-    wren::tpanel uninstallfinishpage;
-    wren::timage uninstallimage;  // the uninstall-finish page's side picture
-    wren::tlabel uninstallfinishtitle, uninstallfinishlabel, clickfinish2;
+    wren::tpanel uninstallfinishpage{formid::uninstallfinishpage};
+    wren::timage uninstallimage{formid::uninstallimage};  // the uninstall-finish page's side picture
+    wren::tlabel uninstallfinishtitle{formid::uninstallfinishtitle},
+        uninstallfinishlabel{formid::uninstallfinishlabel}, clickfinish2{formid::clickfinish2};
 
     // tuninstallform: what the uninstall procedure needs of the form.
     HWND window() override { return handle(); }

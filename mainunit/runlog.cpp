@@ -25,7 +25,8 @@ std::wstring defaultlogpath(bool uninstallmode, const std::string& productname) 
     wsprintfA(stamp, "%04u-%02u-%02u %02u-%02u-%02u.log", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
               now.wSecond);
     const std::wstring name = productname.empty() ? L"Wrenlow" : cleanfilename(fromansi(productname));
-    return addbackslash(folder) + name + (uninstallmode ? L" uninstall " : L" install ") + fromansi(stamp);
+    std::wstring path = addbackslash(folder) + name + (uninstallmode ? L" uninstall " : L" install ");
+    return path += fromansi(stamp);
 }
 
 std::wstring windowsversion() {
@@ -35,7 +36,10 @@ std::wstring windowsversion() {
     char text[48];
     wsprintfA(text, "%lu.%lu build %lu", info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
     std::wstring version = fromansi(text);
-    if (info.szCSDVersion[0]) version += L" " + std::wstring(info.szCSDVersion);
+    if (info.szCSDVersion[0]) {
+        version += L' ';
+        version += info.szCSDVersion;
+    }
     return version;
 }
 
@@ -58,27 +62,28 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
     if (!options.log || logging()) return;
     const std::wstring path = options.logfile.empty() ? defaultlogpath(uninstallmode, productname) : options.logfile;
     if (path.empty() || !openlog(path)) return;
-    std::wstring line = L"Wrenlow " WREN_PROGRAM_VERSION;
-    line += uninstallmode ? L" uninstaller" : L" installer";
-    if (options.silent) line += L", silent";
-    logevent(line);
-    logevent(L"Command line: " + std::wstring(GetCommandLineW()));
-    logevent(L"Windows version: " + windowsversion());
+    char first[64];  // the version is a few numbers
+    wsprintfA(first, "Wrenlow %s %s%s", WREN_PROGRAM_VERSION, uninstallmode ? "uninstaller" : "installer",
+              options.silent ? ", silent" : "");
+    logansi(first);
+    logevent("Command line: ", GetCommandLineW());
+    logevent("Windows version: ", windowsversion());
     const std::wstring self = getparam(0);
     if (uninstallmode) {
-        logevent(L"Uninstaller: " + self);
+        logevent("Uninstaller: ", self);
     } else {
         tfilehandle file;
         const std::int64_t size = openread(file, self) ? filesize(file) : -1;
-        line = L"Setup file: " + self;
-        if (size >= 0)
-            line += fromansi(" (" + inttotext(size) + " bytes)");
-        else
-            line += L" (cannot be read)";
-        logevent(line);
+        std::string tail = " (cannot be read)";
+        if (size >= 0) {
+            tail = " (";
+            tail += inttotext(size);
+            tail += " bytes)";
+        }
+        logevent("Setup file: ", self + fromansi(tail));
     }
     if (!productname.empty()) {
-        line = fromansi("Product: " + productname);
+        std::wstring line = fromansi("Product: " + productname);
         if (!version.empty()) line += fromansi(" " + version);
         logevent(line);
     }

@@ -65,7 +65,7 @@ int installsilently(const toptions& options, tproductlock& lock) {
     // A record that was not loaded is still all zeros: no product, no version.
     startrunlog(options, false, form.record.productname.str(), form.record.version.str());
     if (!loaded) {
-        logevent(L"The setup data cannot be read: " + message);
+        logevent("The setup data cannot be read: ", message);
         return exitcode::damagedsetup;
     }
     if (!takeproductlocks(lock, form.record, bundle)) {
@@ -83,8 +83,8 @@ int installsilently(const toptions& options, tproductlock& lock) {
             return exitcode::badcommandline;
         }
         form.record = bundle;
-        logevent(fromansi("Bundle product chosen: " + bundle.productname.str()) + L" " +
-                 fromansi(bundle.version.str()));
+        logevent("Bundle product chosen: ",
+                 fromansi(bundle.productname.str()) + L" " + fromansi(bundle.version.str()));
     } else {
         form.record.hasbundle = 0;
     }
@@ -92,19 +92,19 @@ int installsilently(const toptions& options, tproductlock& lock) {
 
     std::wstring destination;
     if (!chooseinstallfolder(options, form.record, destination)) return exitcode::badcommandline;
-    logevent(L"Install folder: " + destination);
+    logevent("Install folder: ", destination);
 
     const auto ownedengine = std::make_unique<tinstallengine>(form);
     tinstallengine& engine = *ownedengine;
     if (!engine.openproduct(form.record)) {
-        logfailure(fromansi("The archive of the setup file cannot be read"));
+        logfailure("The archive of the setup file cannot be read", {});
         return exitcode::damagedsetup;
     }
     engine.destfolder = destination;
     engine.Resume();
     engine.WaitFor();  // serves the engine's calls meanwhile
     if (!form.installended || form.installfailed) {
-        logevent(L"The installation failed: " + engine.message);
+        logevent("The installation failed: ", engine.message);
         return exitcode::failed;
     }
     return exitcode::success;
@@ -130,7 +130,7 @@ int uninstallsilently(const toptions& options, tproductlock& lock) {
         logansi(nouninstallinformation);
         return exitcode::failed;
     }
-    logevent(L"Install folder: " + installfolder);
+    logevent("Install folder: ", installfolder);
     if (!uninstallproduct(form, form.record, installfolder)) {
         logansi("The uninstallation stopped: the install folder was not deleted");
         return exitcode::failed;

@@ -26,7 +26,7 @@ bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, s
     }
     const std::wstring refusal = installfolderrefusal(folder);
     if (refusal.empty()) return true;
-    logevent(L"Install folder refused: " + refusal);
+    logevent("Install folder refused: ", refusal);
     return false;
 }
 

@@ -61,20 +61,20 @@ int deletefoldertree(tuninstallform& form, const std::wstring& path) {
     const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW, silent)
                                      : deletetree(owner, toansi(path), SHFileOperationA, silent);
     if (result == 0) {
-        logevent(L"Folder deleted: " + path);
+        logevent("Folder deleted: ", path);
         return 0;
     }
     failedcall(tcall::shfileoperation, static_cast<std::uint32_t>(result));
-    logfailure(L"Folder not deleted: " + path);
+    logfailure("Folder not deleted: ", path);
     return result;
 }
 
 void deletefile(const std::wstring& path) {
     clearlastfailure();
     if (removefile(path))
-        logevent(L"File deleted: " + path);
+        logevent("File deleted: ", path);
     else if (lastfailure().code != ERROR_FILE_NOT_FOUND)
-        logfailure(L"File not deleted: " + path);
+        logfailure("File not deleted: ", path);
 }
 
 std::string readproductvalue(const tinputs& inputs, const char* name) {
@@ -100,10 +100,10 @@ void removeservices(const tinputs& inputs) {
         if (name == accountservicename && optionalfunctions.NetUserDel) {
             const DWORD status = optionalfunctions.NetUserDel(nullptr, serviceaccountwidename);
             if (status == 0) {
-                logevent(std::wstring(L"Account deleted: ") + serviceaccountwidename);
+                logevent("Account deleted: ", serviceaccountwidename);
             } else {
                 failedcall(tcall::netuserdel, status);
-                logfailure(std::wstring(L"Account not deleted: ") + serviceaccountwidename);
+                logfailure("Account not deleted: ", serviceaccountwidename);
             }
         }
     }
@@ -117,18 +117,21 @@ void deleteownfolder(tuninstallform& form, const std::wstring& folder, const tpr
 void removestartmenugroup(tuninstallform& form, const tinputs& inputs, const tprotectedfolders& protect) {
     if (inputs.startmenufolder.empty() || !startpathsafe(inputs.startmenufolder)) return;
     const std::wstring programs = addbackslash(getprogramsfolder());
-    deleteownfolder(form, programs + removebackslash(inputs.startmenufolder), protect);
+    std::wstring group = programs;
+    group += removebackslash(inputs.startmenufolder);
+    deleteownfolder(form, group, protect);
     removedir(programs + brandfolder);
 }
 
 void removesettingsfolder(tuninstallform& form, const tinputs& inputs, const tprotectedfolders& protect) {
     if (inputs.settingsfolder.empty() || !settingsnamesafe(inputs.settingsfolder)) return;
-    const std::wstring folder = addbackslash(getappdatafolder()) + fromansi(inputs.settingsfolder);
+    std::wstring folder = addbackslash(getappdatafolder());
+    folder += fromansi(inputs.settingsfolder);
     if (!direxists(folder) || checkfolder(folder, protect).verdict != tfolderverdict::own) return;
     if (form.confirmsettingsdeletion(fromansi(settingsquestion)))
         deletefoldertree(form, folder);
     else
-        logevent(L"Settings folder kept: " + folder);
+        logevent("Settings folder kept: ", folder);
 }
 
 void removeshortcuts(const tinputs& inputs) {
@@ -137,7 +140,10 @@ void removeshortcuts(const tinputs& inputs) {
         const std::wstring link = uptozero(decodewide(desktop));
         if (shortcutpathsafe(link)) deletefile(link);
     }
-    deletefile(addbackslash(getstartmenufolder()) + cleanfilename(fromansi(inputs.productname)) + L".lnk");
+    std::wstring startlink = addbackslash(getstartmenufolder());
+    startlink += cleanfilename(fromansi(inputs.productname));
+    startlink += L".lnk";
+    deletefile(startlink);
 }
 
 // An installation writes only its fixed class and points the extension at
@@ -162,8 +168,11 @@ void removekeys(const tinputs& inputs) {
         deletekeytree(HKEY_LOCAL_MACHINE, apppathskey(inputs.exename));
         deletekeytree(HKEY_CURRENT_USER, runkey(inputs.exename));
     }
-    if (!settingskey.empty() && startpathsafe(settingskey))
-        deletekeytree(HKEY_CURRENT_USER, "software" + toansi(settingskey));
+    if (!settingskey.empty() && startpathsafe(settingskey)) {
+        std::string key = "software";
+        key += toansi(settingskey);
+        deletekeytree(HKEY_CURRENT_USER, key);
+    }
 }
 
 }  // namespace
@@ -174,8 +183,9 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     const tinputs inputs(config, installfolder);
     const std::wstring product = fromansi(inputs.productname);
 
-    form.showinstallingpage(L"Performing Uninstall",
-                            fromansi("Uninstalling " + readproductvalue(inputs, "displayname")) + L"...");
+    std::string uninstalling = "Uninstalling ";
+    uninstalling += readproductvalue(inputs, "displayname");
+    form.showinstallingpage(L"Performing Uninstall", fromansi(uninstalling) + L"...");
     form.processmessages();
     // A cancel confirmed during the message pass stops it here, before
     // anything is touched; after it there is no cancel.
@@ -192,9 +202,10 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     const std::wstring folder = removebackslash(inputs.installfolder);
     if (check.verdict != tfolderverdict::own && check.verdict != tfolderverdict::absent) {
         const std::wstring reason = refusalreason(check);
-        logevent(L"Uninstall refused: " + reason);
-        form.showfailure(fromansi("Wrenlow did not remove " + inputs.productname) + L": " + reason +
-                         fromansi(".\n\nNothing was removed, and the uninstall can be run again."));
+        logevent("Uninstall refused: ", reason);
+        std::wstring message = fromansi("Wrenlow did not remove " + inputs.productname) + L": " + reason;
+        message += fromansi(".\n\nNothing was removed, and the uninstall can be run again.");
+        form.showfailure(message);
         return false;
     }
 
@@ -206,10 +217,12 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     // stops here so that the entry can be run again.
     if (check.verdict == tfolderverdict::own) {
         if (const int result = deletefoldertree(form, folder)) {
-            form.showfailure(L"Wrenlow could not delete the folder \"" + folder + L"\" (" +
-                             failurereason(static_cast<std::uint32_t>(result)) + L").\n\nThe entry of " + product +
-                             fromansi(" stays in the list of installed programs, so that the uninstall can be run "
-                                      "again."));
+            std::wstring message = L"Wrenlow could not delete the folder \"" + folder + L"\" (";
+            message += failurereason(static_cast<std::uint32_t>(result));
+            message += L").\n\nThe entry of ";
+            message += product;
+            message += fromansi(" stays in the list of installed programs, so that the uninstall can be run again.");
+            form.showfailure(message);
             return false;
         }
     }

@@ -4,6 +4,8 @@
 
 namespace wren {
 
+std::string shorttext(const char* text, std::size_t count) { return std::string(text, count); }
+
 std::u16string arraytext(const tutf16array& a) {
     std::size_t n = 0;
     while (n < utf16arraylength && a[n] != 0) ++n;

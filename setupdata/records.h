@@ -40,15 +40,16 @@ namespace wren {
 #pragma pack(push, 1)
 
 // A length-prefixed 8-bit string: one length byte, then up to Capacity bytes.
+// The string of count bytes at text.
+std::string shorttext(const char* text, std::size_t count);
+
 template <std::size_t Capacity>
 struct tshortstring {
     std::uint8_t length;
     char text[Capacity];
 
-    std::string str() const {
-        std::size_t n = length <= Capacity ? length : Capacity;
-        return std::string(text, n);
-    }
+    // Out of line (shorttext): the installer reads these texts in many places.
+    std::string str() const { return shorttext(text, length <= Capacity ? length : Capacity); }
     // Stores s, cut to Capacity bytes; the bytes behind it are zeroed.
     void assign(const std::string& s) {
         std::size_t n = s.size() < Capacity ? s.size() : Capacity;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "setupdata/records.h"
@@ -216,57 +217,69 @@ std::optional<tpathparts<Char>> splitfullpathof(const std::basic_string<Char>& i
     for (Char& c : path)
         if (c == '/') c = '\\';
 
+    // Where the root begins after its prefix, and whether it names a share.
+    std::size_t at = 0;
     bool unc = false;
-    S rest;
     if (startswith(path, "\\\\?\\UNC\\")) {
         unc = true;
-        rest = path.substr(8);
+        at = 8;
     } else if (startswith(path, "\\\\?\\")) {
-        rest = path.substr(4);
+        at = 4;
     } else if (startswith(path, "\\\\.\\") || startswith(path, "\\??\\")) {
         return std::nullopt;  // device namespace
     } else if (startswith(path, "\\\\")) {
         unc = true;
-        rest = path.substr(2);
-    } else {
-        rest = path;
+        at = 2;
     }
+    // The text from at up to the next backslash or the end; at moves past
+    // that backslash, so it lies beyond the end once the path is used up.
+    auto next = [&path, &at] {
+        std::size_t end = path.find(Char('\\'), at);
+        if (end == S::npos) end = path.size();
+        S part(path.data() + at, end - at);
+        at = end + 1;
+        return part;
+    };
+    auto nameable = [](const S& name) {
+        for (Char c : name)
+            if (forbiddennamechar(c)) return false;
+        return true;
+    };
 
     tpathparts<Char> result;
-    std::vector<S> parts;
     if (unc) {
-        parts = splitbackslash(rest);
-        if (parts.size() < 2) return std::nullopt;
-        const S server = parts[0], share = withouttrailingdots(parts[1]);
-        if (server.empty() || share.empty() || equalsascii(server, ".") || equalsascii(server, "?"))
+        const S server = next();
+        if (at > path.size()) return std::nullopt;  // no share
+        const S share = withouttrailingdots(next());
+        if (server.empty() || share.empty() || equalsascii(server, ".") || equalsascii(server, "?") ||
+            !nameable(server) || !nameable(share))
             return std::nullopt;
-        for (Char c : server + share)
-            if (forbiddennamechar(c)) return std::nullopt;
-        result.root = S(2, Char('\\')) + server + Char('\\') + share;
-        parts.erase(parts.begin(), parts.begin() + 2);
+        result.root.assign(2, Char('\\'));
+        result.root += server;
+        result.root += Char('\\');
+        result.root += share;
     } else {
         // Only "X:\..." is a full path; "X:name", "\name" and "name" depend
         // on the current drive or folder.
-        if (rest.size() < 3 || rest[1] != ':' || rest[2] != '\\') return std::nullopt;
-        Char drive = rest[0];
+        if (path.size() < at + 3 || path[at + 1] != ':' || path[at + 2] != '\\') return std::nullopt;
+        Char drive = path[at];
         if (drive >= 'a' && drive <= 'z') drive = static_cast<Char>(drive - 'a' + 'A');
         if (drive < 'A' || drive > 'Z') return std::nullopt;
-        result.root = S(1, drive) + Char(':');
-        parts = splitbackslash(rest.substr(3));
+        result.root = {drive, Char(':')};
+        at += 3;
     }
 
-    for (const S& part : parts) {
+    while (at <= path.size()) {
+        S part = next();
         if (part.empty() || equalsascii(part, ".")) continue;
         if (equalsascii(part, "..")) {
             if (result.components.empty()) return std::nullopt;
             result.components.pop_back();
             continue;
         }
-        S name = withouttrailingdots(part);
-        if (name.empty()) return std::nullopt;
-        for (Char c : name)
-            if (forbiddennamechar(c)) return std::nullopt;
-        result.components.push_back(name);
+        S name = withouttrailingdots(std::move(part));
+        if (name.empty() || !nameable(name)) return std::nullopt;
+        result.components.push_back(std::move(name));
     }
     return result;
 }
@@ -274,14 +287,17 @@ std::optional<tpathparts<Char>> splitfullpathof(const std::basic_string<Char>& i
 template <typename Char>
 bool startpathsafeof(const std::basic_string<Char>& startpath) {
     using namespace valuerulesdetail;
-    const std::basic_string<Char> text = valuerulesdetail::uptozero(startpath);
-    if (text.find(std::basic_string<Char>(2, Char('.'))) != std::basic_string<Char>::npos) return false;
-    // The registry takes only the backslash as a separator.
-    for (const auto& part : splitbackslash(text)) {
-        if (part.empty()) continue;
-        if (inlist(part, windowssoftwarekeys)) return false;
-        break;
-    }
+    using S = std::basic_string<Char>;
+    const S text = valuerulesdetail::uptozero(startpath);
+    const Char dots[] = {'.', '.', 0};
+    if (text.find(dots) != S::npos) return false;
+    // The registry takes only the backslash as a separator: the first key
+    // name runs from the first other character to the next backslash.
+    const std::size_t first = text.find_first_not_of(Char('\\'));
+    if (first == S::npos) return false;
+    std::size_t end = text.find(Char('\\'), first);
+    if (end == S::npos) end = text.size();
+    if (inlist(std::basic_string_view<Char>(text.data() + first, end - first), windowssoftwarekeys)) return false;
     for (Char c : text)
         if (c != '\\' && c != '/') return true;
     return false;

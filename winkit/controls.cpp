@@ -17,6 +17,18 @@ int nextcontrolid = 1000;
 
 }  // namespace
 
+tcontrol::tcontrol(int controlid) : id(controlid) {}
+tlabel::tlabel(int controlid) : tcontrol(controlid) {}
+tbutton::tbutton(int controlid) : tcontrol(controlid) {}
+tcheckbox::tcheckbox(int controlid) : tcheckable(controlid) {}
+tradiobutton::tradiobutton(int controlid) : tcheckable(controlid) {}
+tedit::tedit(int controlid) : tcontrol(controlid) {}
+tmemo::tmemo(int controlid) : tcontrol(controlid) {}
+tprogressbar::tprogressbar(int controlid) : tcontrol(controlid) {}
+timage::timage(int controlid) : tcontrol(controlid) {}
+tpanel::tpanel(int controlid) : tcontrol(controlid) {}
+tpagecontrol::tpagecontrol(int controlid) : tcontrol(controlid) {}
+
 void tcontrol::createwindow(tform& form, HWND parent, const wchar_t* windowclass, const char* caption,
                             DWORD style, DWORD exstyle, HFONT font) {
     if (id == 0) id = nextcontrolid++;

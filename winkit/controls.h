@@ -31,12 +31,15 @@ tclickhandler clickhandler(T* owner) {
 // layout reads back what it set even while the control is hidden.
 class tcontrol {
 public:
-    tcontrol() = default;
+    // controlid: the control's id, or 0 for the next free one when it is
+    // created. Every control's constructor is out of line: a form holds
+    // dozens of controls, each made by one call.
+    explicit tcontrol(int controlid = 0);
     tcontrol(const tcontrol&) = delete;
     tcontrol& operator=(const tcontrol&) = delete;
 
     HWND handle = nullptr;
-    int id = 0;  // control id; set before create, or 0 for the next free one
+    int id;  // the control id
     int left = 0, top = 0, width = 0, height = 0;
     tclickhandler onclick;
 
@@ -79,6 +82,7 @@ protected:
 // underline and a hand cursor make it a link.
 class tlabel : public tcontrol {
 public:
+    explicit tlabel(int controlid = 0);
     bool autosize = true;
     bool wordwrap = false;
     bool centred = false;
@@ -104,6 +108,7 @@ private:
 
 class tbutton : public tcontrol {
 public:
+    explicit tbutton(int controlid = 0);
     // Set before create: the form's default button, which Enter presses.
     bool isdefault = false;
     // What a click sets as the form's modal result before onclick runs
@@ -117,29 +122,34 @@ public:
 // A button with a check state: check boxes and radio buttons.
 class tcheckable : public tcontrol {
 public:
+    using tcontrol::tcontrol;
     bool checked() const;
     void setchecked(bool value);
 };
 
 class tcheckbox : public tcheckable {
 public:
+    explicit tcheckbox(int controlid = 0);
     void create(tform& form, HWND parent, const char* caption);
 };
 
 class tradiobutton : public tcheckable {
 public:
+    explicit tradiobutton(int controlid = 0);
     // firstofgroup starts a new group of radio buttons on the same parent.
     void create(tform& form, HWND parent, const char* caption, bool firstofgroup);
 };
 
 class tedit : public tcontrol {
 public:
+    explicit tedit(int controlid = 0);
     void create(tform& form, HWND parent);
 };
 
 // Read-only multi-line text with both scroll bars.
 class tmemo : public tcontrol {
 public:
+    explicit tmemo(int controlid = 0);
     void create(tform& form, HWND parent);
     // Any of CR, LF or CR LF breaks a line.
     void settext(const std::wstring& value) override;
@@ -148,6 +158,7 @@ public:
 // Range 0..100. Paints through an off-screen bitmap when double-buffered.
 class tprogressbar : public tcontrol {
 public:
+    explicit tprogressbar(int controlid = 0);
     void create(tform& form, HWND parent);
     void setdoublebuffered(bool value);
     int position() const;
@@ -169,6 +180,7 @@ struct tpicture {
 // Draws its picture stretched over its whole area.
 class timage : public tcontrol {
 public:
+    explicit timage(int controlid = 0);
     const tpicture* picture = nullptr;
     void create(tform& form, HWND parent);
     void setpicture(const tpicture* value);
@@ -177,6 +189,7 @@ public:
 // A borderless container: the form's back panel and every page.
 class tpanel : public tcontrol {
 public:
+    explicit tpanel(int controlid = 0);
     // A page draws on the window colour, a panel on the face colour.
     void create(tform& form, HWND parent, bool page = false);
 };
@@ -184,6 +197,7 @@ public:
 // Pages stacked on one frame with no tabs: only the active page is visible.
 class tpagecontrol : public tcontrol {
 public:
+    explicit tpagecontrol(int controlid = 0);
     static constexpr int frame = 2;  // page inset on every side
 
     void create(tform& form, HWND parent);

@@ -79,8 +79,9 @@ std::wstring windowtext(HWND window) {
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     int got = GetWindowTextW(window, &text[0], length + 1);
     // Cut after what was copied (erase, not resize: a resize that could
-    // grow brings the library's code for filling, used nowhere else).
-    text.erase(got > 0 ? static_cast<std::size_t>(got) : 0);
+    // grow brings the library's code for filling, used nowhere else; by
+    // iterators, as got is within the text).
+    text.erase(text.begin() + (got > 0 ? got : 0), text.end());
     return text;
 }
 
