@@ -67,8 +67,7 @@ public:
     // What the engine had done when it ended, for whatever undoes a
     // cancelled or failed installation. Read once Finished() holds.
     struct trecord {
-        std::vector<std::string> removedservices;  // of an earlier installation
-        std::vector<std::wstring> files;           // written whole, in order
+        std::vector<std::wstring> files;  // written whole, in order
         bool stopped = false;    // ended on a stop request, nothing registered
         bool committed = false;  // began to register; ran to its end
     };
@@ -131,7 +130,7 @@ private:
     // installation of the product is recorded (a "Displayname" under its App
     // Paths key), each recorded in the journal first (a service that cannot
     // be recorded is left alone); waits 10 seconds after every service
-    // deleted. Names the deleted ones in record().removedservices.
+    // deleted.
     void removepreviousservices();
     void logcancel();
     // The journal could not be written: the run fails with that reason.

@@ -28,7 +28,6 @@ void tinstallengine::removepreviousservices() {
         if (!journal_->serviceremoved(service)) continue;
         if (servicerunning(name)) servicestop(name);
         if (!servicedelete(name)) continue;
-        record_.removedservices.push_back(name);
         // A stop request ends the wait, and no further service is touched.
         if (!stoppablewait(10000)) break;
     }
