@@ -51,7 +51,7 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
             // Without a random source there is no password to give the
             // account, and no service may run under a guessable one.
             created = createaccountservice(
-                name, autostartservice(program, std::string(".\\") + serviceaccountname), password);
+                name, autostartservice(program, std::string(".\\").append(serviceaccountname)), password);
         } else {
             created = servicecreate(name, program, "LocalSystem", L"");
         }
