@@ -25,7 +25,7 @@ void logfilewritten(const std::wstring& path, std::int64_t bytes) {
 
 // A step's line in the log: what became of it ("Step started: ", "Step
 // ended: ", "Step failed: ") and the step's name.
-void logstepline(const wchar_t* what, const wchar_t* name) { logevent(std::wstring(what) + name); }
+void logstepline(const wchar_t* what, const wchar_t* name) { logevent(std::wstring(what).append(name)); }
 
 const wchar_t* const stepstarted = L"Step started: ";
 const wchar_t* const stepended = L"Step ended: ";
