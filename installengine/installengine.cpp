@@ -20,7 +20,7 @@ namespace wren {
 namespace {
 
 void logfilewritten(const std::wstring& path, std::int64_t bytes) {
-    logevent(L"File written: " + path + L" (" + fromansi(inttotext(bytes)) + L" bytes)");
+    logevent((L"File written: " + path).append(L" (").append(fromansi(inttotext(bytes))).append(L" bytes)"));
 }
 
 // A step's line in the log: what became of it ("Step started: ", "Step
@@ -241,8 +241,9 @@ std::wstring tinstallengine::entryfile(std::size_t index) const {
 void tinstallengine::logentryfailure(std::size_t index) {
     if (!logging()) return;
     const tfileentry& e = entries[index];
-    const std::wstring path = removebackslash(destfolder) + arraywide(e.relfolder) + L"\\" + arraywide(e.filename);
-    logfailure(L"File not written: " + path + L": " + message);
+    const std::wstring path =
+        (removebackslash(destfolder) + arraywide(e.relfolder)).append(L"\\").append(arraywide(e.filename));
+    logfailure((L"File not written: " + path).append(L": ").append(message));
 }
 
 std::int64_t tinstallengine::installedbytes() const {
