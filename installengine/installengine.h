@@ -123,7 +123,7 @@ private:
     std::wstring entryfile(std::size_t index) const;
 
     // Runs one step of Execute between the log's lines for its start and end.
-    void logstep(const wchar_t* name, void (tinstallengine::*step)());
+    void logstep(const char* name, void (tinstallengine::*step)());
     // The steps of Execute, in order.
     void closeproduct();
     // Stops and deletes the services of config() when an earlier
