@@ -56,7 +56,7 @@ void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
     // a blank, so that it stays one argument).
     const bool blank = engine.exename.find(' ') != std::string::npos;
     const std::string program = blank ? "\"" + engine.exename + "\"" : engine.exename;
-    registry.writestring(key, "QuietUninstallString", uninstall + program + " /S");
+    registry.writestring(key, "QuietUninstallString", (uninstall + program).append(" /S"));
     if (c.version.length != 0) registry.writestring(key, "DisplayVersion", c.version.str());
     registry.writestring(key, "DisplayIcon", installedprogram(engine, engine.exename));
     registry.writestring(key, "InstallLocation", toansi(engine.destfolder));
