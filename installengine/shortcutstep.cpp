@@ -22,7 +22,7 @@ void tinstallengine::createshortcuts() {
     const auto productlink = [&](const std::wstring& folder) { createshortcut(product, folder + linkname); };
     // A shortcut of the group, named after its caption.
     const auto grouplink = [&](const tshortcut& link, const std::wstring& caption) {
-        createshortcut(link, groupfolder + cleanfilename(caption) + L".lnk");
+        createshortcut(link, (groupfolder + cleanfilename(caption)).append(L".lnk"));
     };
 
     if (forcedirs(groupfolder)) {
