@@ -54,7 +54,6 @@ std::wstring parentpath(const std::wstring& path) {
 
 tshelltree::~tshelltree() {
     detach();
-    for (ITEMIDLIST* folder : deferred) ILFree(folder);
 }
 
 void tshelltree::detach() {

@@ -89,7 +89,7 @@ private:
     // While the shell renames a node it may report the change at once;
     // those refreshes wait until the node stands for the new name.
     bool renaming = false;
-    std::vector<ITEMIDLIST*> deferred;
+    std::vector<tpidl> deferred;
     // Icon lookups (shelltreeicons.cpp): the queue shared with the worker,
     // the plain folder icons shown meanwhile, the nodes still waiting.
     void* icons = nullptr;

@@ -18,10 +18,10 @@ void tshelltree::changed(WPARAM wparam, LPARAM lparam) {
     // renamed they wait for the end of the rename.
     for (int index = 0; lists && index < 2; ++index) {
         if (!lists[index]) continue;
-        ITEMIDLIST* folder = ILClone(lists[index]);
+        tpidl folder(ILClone(lists[index]));
         if (!folder) continue;
-        if (!(event & SHCNE_UPDATEDIR)) ILRemoveLastID(folder);
-        deferred.push_back(folder);
+        if (!(event & SHCNE_UPDATEDIR)) ILRemoveLastID(folder.get());
+        deferred.emplace_back(folder.release());
     }
     SHChangeNotification_Unlock(lock);
     if (!renaming) refreshdeferred();
@@ -31,12 +31,10 @@ void tshelltree::changed(WPARAM wparam, LPARAM lparam) {
 // refresh may serve messages, and with them further changes: those wait
 // in a list of their own.
 void tshelltree::refreshdeferred() {
-    std::vector<ITEMIDLIST*> folders;
+    std::vector<tpidl> folders;
     folders.swap(deferred);
-    for (ITEMIDLIST* folder : folders) {
-        tpidl owned(folder);
-        if (HTREEITEM item = finditem(owned.get(), false)) refresh(item);
-    }
+    for (const tpidl& folder : folders)
+        if (HTREEITEM item = finditem(folder.get(), false)) refresh(item);
 }
 
 void tshelltree::refresh(HTREEITEM item) {

@@ -34,22 +34,22 @@ bool makelink(const IID& linkinterface, const TText& target, const TText& argume
 
 }  // namespace
 
-void createshortcut(const std::wstring& target, const std::wstring& arguments, const std::wstring& description,
-                    const std::wstring& workingfolder, const std::wstring& linkfile) {
+void createshortcut(const tshortcut& link, const std::wstring& linkfile) {
     tcomscope com;
     tcomptr<IPersistFile> file;
-    const bool made = osatleast50()
-                          ? makelink<IShellLinkW>(IID_IShellLinkW, target, arguments, description, workingfolder, file)
-                          : makelink<IShellLinkA>(IID_IShellLinkA, toansi(target), toansi(arguments),
-                                                  toansi(description), toansi(workingfolder), file);
+    const bool made = osatleast50() ? makelink<IShellLinkW>(IID_IShellLinkW, link.target, link.arguments,
+                                                             link.description, link.workingfolder, file)
+                                    : makelink<IShellLinkA>(IID_IShellLinkA, toansi(link.target),
+                                                            toansi(link.arguments), toansi(link.description),
+                                                            toansi(link.workingfolder), file);
     const HRESULT result = made ? file->Save(linkfile.c_str(), TRUE) : E_FAIL;
     if (made && FAILED(result)) failedcall(tcall::persistfilesave, result);
     if (FAILED(result)) {
         logfailure(L"Shortcut not created: " + linkfile);
         return;
     }
-    std::wstring line = L"Shortcut created: " + linkfile + L" -> " + target;
-    if (!arguments.empty()) line.append(L" ").append(arguments);
+    std::wstring line = L"Shortcut created: " + linkfile + L" -> " + link.target;
+    if (!link.arguments.empty()) line.append(L" ").append(link.arguments);
     logevent(line);
 }
 

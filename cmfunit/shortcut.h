@@ -6,7 +6,15 @@
 
 namespace wren {
 
-void createshortcut(const std::wstring& target, const std::wstring& arguments, const std::wstring& description,
-                    const std::wstring& workingfolder, const std::wstring& linkfile);
+// The four texts a shell link holds.
+struct tshortcut {
+    std::wstring target;
+    std::wstring arguments;
+    std::wstring description;
+    std::wstring workingfolder;
+};
+
+// Writes link into the file linkfile (replacing one that is there).
+void createshortcut(const tshortcut& link, const std::wstring& linkfile);
 
 }  // namespace wren

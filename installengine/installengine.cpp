@@ -20,16 +20,17 @@ namespace wren {
 namespace {
 
 void logfilewritten(const std::wstring& path, std::int64_t bytes) {
-    logevent(L"File written: " + path + L" (" + fromansi(inttotext(bytes)) + L" bytes)");
+    logevent((L"File written: " + path).append(L" (").append(fromansi(inttotext(bytes))).append(L" bytes)"));
 }
 
 // A step's line in the log: what became of it ("Step started: ", "Step
-// ended: ", "Step failed: ") and the step's name.
-void logstepline(const wchar_t* what, const wchar_t* name) { logevent(std::wstring(what) + name); }
+// ended: ", "Step failed: ") and the step's name. Both are plain ASCII,
+// kept in 8 bits.
+void logstepline(const char* what, const char* name) { logansi(std::string(what).append(name)); }
 
-const wchar_t* const stepstarted = L"Step started: ";
-const wchar_t* const stepended = L"Step ended: ";
-const wchar_t* const stepfailed = L"Step failed: ";
+const char* const stepstarted = "Step started: ";
+const char* const stepended = "Step ended: ";
+const char* const stepfailed = "Step failed: ";
 
 }  // namespace
 
@@ -122,7 +123,7 @@ bool tinstallengine::commit() {
 
 // A step reports its own failures and the sequence goes on, so the wizard
 // still hears the result.
-void tinstallengine::logstep(const wchar_t* name, void (tinstallengine::*step)()) {
+void tinstallengine::logstep(const char* name, void (tinstallengine::*step)()) {
     logstepline(stepstarted, name);
     (this->*step)();
     logstepline(stepended, name);
@@ -139,14 +140,14 @@ void tinstallengine::Execute() {
         reportresult();
         return;
     }
-    logstep(L"closing a running copy of the product", &tinstallengine::closeproduct);
+    logstep("closing a running copy of the product", &tinstallengine::closeproduct);
     if (!goon()) return logcancel();
     if (osatleast50()) {
-        logstep(L"removing the services of a previous installation", &tinstallengine::removepreviousservices);
+        logstep("removing the services of a previous installation", &tinstallengine::removepreviousservices);
         if (!goon()) return logcancel();
     }
 
-    const wchar_t* const extracting = L"extracting the files";
+    const char* const extracting = "extracting the files";
     logstepline(stepstarted, extracting);
     extractall();
     logstepline(failed ? stepfailed : stepended, extracting);
@@ -155,13 +156,13 @@ void tinstallengine::Execute() {
         fixedwait(100);
         reportstep(90);
         // Without its uninstaller the product must not be registered.
-        logstep(L"writing the uninstaller copy", &tinstallengine::writeuninstallercopy);
+        logstep("writing the uninstaller copy", &tinstallengine::writeuninstallercopy);
         if (!failed && !journal_->commit()) {
             journalfailed();
         } else if (!failed) {
             reportstep(95);
-            logstep(L"writing the registry records", &tinstallengine::writeregistryrecords);
-            logstep(L"creating the shortcuts", &tinstallengine::createshortcuts);
+            logstep("writing the registry records", &tinstallengine::writeregistryrecords);
+            logstep("creating the shortcuts", &tinstallengine::createshortcuts);
             fixedwait(200);
             reportstep(100);
             if (!journal_->finish()) logfailure(L"Set-aside copies of replaced files not all removed");
@@ -184,7 +185,7 @@ void tinstallengine::logcancel() {
 }
 
 void tinstallengine::rollback() {
-    const wchar_t* const undoing = L"undoing the installation";
+    const char* const undoing = "undoing the installation";
     logstepline(stepstarted, undoing);
     const bool undone = journal_->rollback();
     logstepline(undone ? stepended : stepfailed, undoing);
@@ -241,8 +242,9 @@ std::wstring tinstallengine::entryfile(std::size_t index) const {
 void tinstallengine::logentryfailure(std::size_t index) {
     if (!logging()) return;
     const tfileentry& e = entries[index];
-    const std::wstring path = removebackslash(destfolder) + arraywide(e.relfolder) + L"\\" + arraywide(e.filename);
-    logfailure(L"File not written: " + path + L": " + message);
+    const std::wstring path =
+        (removebackslash(destfolder) + arraywide(e.relfolder)).append(L"\\").append(arraywide(e.filename));
+    logfailure((L"File not written: " + path).append(L": ").append(message));
 }
 
 std::int64_t tinstallengine::installedbytes() const {

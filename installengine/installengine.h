@@ -67,8 +67,7 @@ public:
     // What the engine had done when it ended, for whatever undoes a
     // cancelled or failed installation. Read once Finished() holds.
     struct trecord {
-        std::vector<std::string> removedservices;  // of an earlier installation
-        std::vector<std::wstring> files;           // written whole, in order
+        std::vector<std::wstring> files;  // written whole, in order
         bool stopped = false;    // ended on a stop request, nothing registered
         bool committed = false;  // began to register; ran to its end
     };
@@ -124,14 +123,14 @@ private:
     std::wstring entryfile(std::size_t index) const;
 
     // Runs one step of Execute between the log's lines for its start and end.
-    void logstep(const wchar_t* name, void (tinstallengine::*step)());
+    void logstep(const char* name, void (tinstallengine::*step)());
     // The steps of Execute, in order.
     void closeproduct();
     // Stops and deletes the services of config() when an earlier
     // installation of the product is recorded (a "Displayname" under its App
     // Paths key), each recorded in the journal first (a service that cannot
     // be recorded is left alone); waits 10 seconds after every service
-    // deleted. Names the deleted ones in record().removedservices.
+    // deleted.
     void removepreviousservices();
     void logcancel();
     // The journal could not be written: the run fails with that reason.

@@ -47,7 +47,7 @@ std::string today() {
 void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
     const tsetupconfig& c = engine.config();
     const std::string key = uninstallkey(engine.productname);
-    const std::string uninstall = toansi(addbackslash(getwindowsfolder())) + uninstallername + " -ui ";
+    const std::string uninstall = toansi(addbackslash(getwindowsfolder())).append(uninstallername).append(" -ui ");
     registry.writestring(key, "DisplayName", engine.productname);
     registry.writestring(key, "UninstallString", uninstall + engine.exename);
 
@@ -56,7 +56,7 @@ void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
     // a blank, so that it stays one argument).
     const bool blank = engine.exename.find(' ') != std::string::npos;
     const std::string program = blank ? "\"" + engine.exename + "\"" : engine.exename;
-    registry.writestring(key, "QuietUninstallString", uninstall + program + " /S");
+    registry.writestring(key, "QuietUninstallString", (uninstall + program).append(" /S"));
     if (c.version.length != 0) registry.writestring(key, "DisplayVersion", c.version.str());
     registry.writestring(key, "DisplayIcon", installedprogram(engine, engine.exename));
     registry.writestring(key, "InstallLocation", toansi(engine.destfolder));
@@ -88,7 +88,7 @@ void registerassociation(const tinstallengine& engine) {
     registry.writestring(ext, "", c.assocprogid.str());
     // The unnamed value of the class key or of one of its subkeys.
     const auto writeclass = [&registry](const char* subkey, const std::string& value) {
-        registry.writestring(fileclasskey + std::string(subkey), "", value);
+        registry.writestring(std::string(fileclasskey).append(subkey), "", value);
     };
     writeclass("", c.assocdesc.str());
     writeclass("\\DefaultIcon", quoted);

@@ -31,13 +31,14 @@ bool setaccountpassword(const std::wstring& user, std::wstring& password) {
     return status == 0 || failedcall(tcall::netusersetinfo, status);
 }
 
-// Logs what became of the account name: done when ok, else notdone with the
-// failure on record; passes ok on.
-bool logaccount(bool ok, const wchar_t* done, const wchar_t* notdone, const std::wstring& name) {
+// Logs what became of the account user: done when ok, else notdone with the
+// failure on record; passes ok on. The texts are plain ASCII, kept in 8 bits.
+bool logaccount(bool ok, const char* done, const char* notdone, const std::string& user) {
+    const std::wstring line = fromansi((ok ? done : notdone) + user);
     if (ok)
-        logevent(done + name);
+        logevent(line);
     else
-        logfailure(notdone + name);
+        logfailure(line);
     return ok;
 }
 
@@ -121,14 +122,14 @@ bool createserviceaccount(const std::string& user, const std::string& password) 
         // The password is new with every installation: the existing account
         // must take it, or the service could not log on (a refusal is then
         // the failure on record).
-        logaccount(setaccountpassword(name, secret), L"Account exists, its password was renewed: ",
-                   L"Account exists, its password could not be renewed: ", name);
+        logaccount(setaccountpassword(name, secret), "Account exists, its password was renewed: ",
+                   "Account exists, its password could not be renewed: ", user);
         wipewide(secret);
         return false;
     }
     wipewide(secret);
-    if (!logaccount(status == 0 || failedcall(tcall::netuseradd, status), L"Account created: ",
-                    L"Account not created: ", name))
+    if (!logaccount(status == 0 || failedcall(tcall::netuseradd, status), "Account created: ",
+                    "Account not created: ", user))
         return false;
 
     LOCALGROUP_MEMBERS_INFO_3 member{};
@@ -136,10 +137,10 @@ bool createserviceaccount(const std::string& user, const std::string& password) 
     status = optionalfunctions.NetLocalGroupAddMembers(nullptr, L"Administrators", 3,
                                                        reinterpret_cast<LPBYTE>(&member), 1);
     if (!logaccount(status == 0 || failedcall(tcall::netlocalgroupaddmembers, status),
-                    L"Account added to the group Administrators: ", L"Account not added to the group Administrators: ",
-                    name))
+                    "Account added to the group Administrators: ", "Account not added to the group Administrators: ",
+                    user))
         return false;
-    return logaccount(grantlogonrights(user), L"Account rights granted: ", L"Account rights not granted: ", name);
+    return logaccount(grantlogonrights(user), "Account rights granted: ", "Account rights not granted: ", user);
 }
 
 bool createaccountservice(const std::string& name, const tserviceconfig& config, const std::string& password) {

@@ -28,7 +28,6 @@ void tinstallengine::removepreviousservices() {
         if (!journal_->serviceremoved(service)) continue;
         if (servicerunning(name)) servicestop(name);
         if (!servicedelete(name)) continue;
-        record_.removedservices.push_back(name);
         // A stop request ends the wait, and no further service is touched.
         if (!stoppablewait(10000)) break;
     }
@@ -52,7 +51,7 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
             // Without a random source there is no password to give the
             // account, and no service may run under a guessable one.
             created = createaccountservice(
-                name, autostartservice(program, std::string(".\\") + serviceaccountname), password);
+                name, autostartservice(program, std::string(".\\").append(serviceaccountname)), password);
         } else {
             created = servicecreate(name, program, "LocalSystem", L"");
         }

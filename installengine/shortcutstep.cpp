@@ -15,21 +15,14 @@ void tinstallengine::createshortcuts() {
 
     const std::wstring name = fromansi(c.productname.str());
     const std::wstring linkname = cleanfilename(name) + L".lnk";
-    const std::wstring description = trimtext(name);
     const std::wstring destination = addbackslash(destfolder);
     const std::wstring programname = fromansi(c.exename.str());
-    const std::wstring program = destination + programname;
-    const std::wstring installfolder = removebackslash(destfolder);
+    const tshortcut product{destination + programname, std::wstring(), trimtext(name), removebackslash(destfolder)};
     // The product's own shortcut, named after it, in folder.
-    const auto productlink = [&](const std::wstring& folder) {
-        createshortcut(program, std::wstring(), description, installfolder, folder + linkname);
-    };
+    const auto productlink = [&](const std::wstring& folder) { createshortcut(product, folder + linkname); };
     // A shortcut of the group, named after its caption.
-    const auto grouplink = [&](const std::wstring& target, const std::wstring& arguments,
-                               const std::wstring& linkdescription, const std::wstring& workingfolder,
-                               const std::wstring& caption) {
-        createshortcut(target, arguments, linkdescription, workingfolder,
-                       groupfolder + cleanfilename(caption) + L".lnk");
+    const auto grouplink = [&](const tshortcut& link, const std::wstring& caption) {
+        createshortcut(link, (groupfolder + cleanfilename(caption)).append(L".lnk"));
     };
 
     if (forcedirs(groupfolder)) {
@@ -42,14 +35,15 @@ void tinstallengine::createshortcuts() {
             // the arguments start with it.
             const std::string entry = c.shortcutfiles[slot].str();
             const std::wstring caption = fromansi(c.shortcutcaptions[slot].str());
-            grouplink(destination + fromansi(shortcutprogram(entry)), fromansi(shortcutarguments(entry)),
-                      trimtext(caption), installfolder, caption);
+            grouplink({destination + fromansi(shortcutprogram(entry)), fromansi(shortcutarguments(entry)),
+                       trimtext(caption), product.workingfolder},
+                      caption);
         }
 
         const std::wstring windows = getwindowsfolder();
-        const std::wstring uninstall = L"Uninstall " + description;
-        grouplink(addbackslash(windows) + fromansi(uninstallername), L"-ui " + programname, uninstall, windows,
-                  uninstall);
+        const tshortcut uninstall{addbackslash(windows) + fromansi(uninstallername), L"-ui " + programname,
+                                  L"Uninstall " + product.description, windows};
+        grouplink(uninstall, uninstall.description);
     }
     productlink(addbackslash(getdesktopfolder()));
 }

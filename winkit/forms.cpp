@@ -70,6 +70,15 @@ void pressbutton(HWND button) {
                  reinterpret_cast<LPARAM>(button));
 }
 
+// The label of this layer that a static control stands for; null for any
+// other window.
+const tlabel* labelof(HWND window) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpiW(name, L"STATIC") != 0) return nullptr;
+    return reinterpret_cast<const tlabel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
 }  // namespace
 
 std::wstring windowtext(HWND window) {
@@ -333,24 +342,16 @@ LRESULT tform::handlemessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             int background = lstrcmpiW(name, pageclassname) == 0 ? COLOR_WINDOW : COLOR_BTNFACE;
             HDC dc = reinterpret_cast<HDC>(wparam);
             SetBkColor(dc, GetSysColor(background));
-            HWND child = reinterpret_cast<HWND>(lparam);
-            GetClassNameW(child, name, 16);
-            if (lstrcmpiW(name, L"STATIC") == 0) {
-                auto label = reinterpret_cast<const tlabel*>(GetWindowLongPtrW(child, GWLP_USERDATA));
-                if (label && label->colour != CLR_INVALID) SetTextColor(dc, label->colour);
-            }
+            const tlabel* label = labelof(reinterpret_cast<HWND>(lparam));
+            if (label && label->colour != CLR_INVALID) SetTextColor(dc, label->colour);
             return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
         }
         case WM_SETCURSOR: {
             HWND child = reinterpret_cast<HWND>(wparam);
-            wchar_t name[16] = {};
-            GetClassNameW(child, name, 16);
-            if (child != hwnd && lstrcmpiW(name, L"STATIC") == 0) {
-                auto label = reinterpret_cast<const tlabel*>(GetWindowLongPtrW(child, GWLP_USERDATA));
-                if (label && label->handcursor) {
-                    SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
-                    return TRUE;
-                }
+            const tlabel* label = child != hwnd ? labelof(child) : nullptr;
+            if (label && label->handcursor) {
+                SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
+                return TRUE;
             }
             break;
         }

@@ -50,7 +50,7 @@ struct tcase {
 };
 
 bool shortcutsaved(const std::wstring& link) {
-    createshortcut(L"C:\\windows\\notepad.exe", L"", L"note", L"C:\\windows", link);
+    createshortcut({L"C:\\windows\\notepad.exe", L"", L"note", L"C:\\windows"}, link);
     return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 

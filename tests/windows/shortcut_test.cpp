@@ -67,7 +67,7 @@ protected:
 TEST_P(Shortcuts, WritesAllFourTexts) {
     const std::wstring file = root + L"\\Group\\My Product.lnk";
     forcedirs(root + L"\\Group");
-    createshortcut(program, L"-ui product.exe", L"My Product: caf\u00e9", install, file);
+    createshortcut({program, L"-ui product.exe", L"My Product: caf\u00e9", install}, file);
     ASSERT_TRUE(fileexists(file));
 
     tlink link;
@@ -82,8 +82,8 @@ TEST_P(Shortcuts, WritesAllFourTexts) {
 TEST_P(Shortcuts, LogsTheLinkTargetAndArguments) {
     const std::wstring log = root + L"\\links.log";
     ASSERT_TRUE(openlog(log));
-    createshortcut(program, L"-ui product.exe", L"with", install, root + L"\\with.lnk");
-    createshortcut(program, L"", L"without", install, root + L"\\without.lnk");
+    createshortcut({program, L"-ui product.exe", L"with", install}, root + L"\\with.lnk");
+    createshortcut({program, L"", L"without", install}, root + L"\\without.lnk");
     closelog();
     const std::string text = cmfunittest::readwhole(log);
     const std::string target = toansi(program);
@@ -97,8 +97,8 @@ TEST_P(Shortcuts, LogsTheLinkTargetAndArguments) {
 
 TEST_P(Shortcuts, ReplacesAnExistingLink) {
     const std::wstring file = root + L"\\Product.lnk";
-    createshortcut(program, L"", L"first", install, file);
-    createshortcut(program, L"-second", L"second", root, file);
+    createshortcut({program, L"", L"first", install}, file);
+    createshortcut({program, L"-second", L"second", root}, file);
     tlink link;
     ASSERT_TRUE(readlink(file, link));
     EXPECT_EQ(link.arguments, L"-second");
@@ -108,7 +108,7 @@ TEST_P(Shortcuts, ReplacesAnExistingLink) {
 
 TEST_P(Shortcuts, MissingFolderLeavesNoFile) {
     const std::wstring file = root + L"\\no such folder\\Product.lnk";
-    createshortcut(program, L"", L"x", install, file);
+    createshortcut({program, L"", L"x", install}, file);
     EXPECT_FALSE(fileexists(file));
 }
 
@@ -120,7 +120,7 @@ TEST(ShortcutsCom, CallerKeepsItsOwnComState) {
     // caller's apartment survives it.
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     std::wstring root = cmfunittest::freshfolder(L"links-com");
-    createshortcut(L"C:\\windows\\notepad.exe", L"", L"", L"C:\\windows", root + L"\\n.lnk");
+    createshortcut({L"C:\\windows\\notepad.exe", L"", L"", L"C:\\windows"}, root + L"\\n.lnk");
     EXPECT_EQ(CoInitialize(nullptr), S_FALSE) << "COM is still initialized on this thread";
     CoUninitialize();
     CoUninitialize();
