@@ -39,10 +39,10 @@ namespace wren {
 
 #pragma pack(push, 1)
 
-// A length-prefixed 8-bit string: one length byte, then up to Capacity bytes.
 // The string of count bytes at text.
 std::string shorttext(const char* text, std::size_t count);
 
+// A length-prefixed 8-bit string: one length byte, then up to Capacity bytes.
 template <std::size_t Capacity>
 struct tshortstring {
     std::uint8_t length;
