@@ -94,6 +94,8 @@ public:
     // What this run has done: the records it appended and the planned
     // ones it reached.
     const std::vector<tjournalrecord>& records() const { return records_; }
+    // The planned records, in the order the run reaches them.
+    const std::vector<tjournalrecord>& plan() const { return planned_; }
 
 private:
     bool write(const std::vector<std::uint8_t>& bytes);

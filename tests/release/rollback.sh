@@ -137,10 +137,10 @@ asbefore cancelled
 # The points. The journal: 40 bytes of header, the service removed at 277
 # (then a wait of 10 seconds), then, before the first file, the plan (the
 # data folder, the 8 data files, the folder of small files and the small
-# files, which version 1.0 does not have) at once, then a record of about 250
-# bytes for each earlier file set aside (the programs, readme, license and
-# docs) before it is replaced; the data and small files add nothing to the
-# journal; then the uninstaller copy and the commit. So: early at 250 bytes
+# files, which version 1.0 does not have, and the earlier files to be set
+# aside: the programs, readme, license and docs) at once; reaching the plan
+# adds nothing to the journal; then the uninstaller copy (set aside, one
+# record) and the commit. So: early at 250 bytes
 # of the journal (the service's record written, no file touched yet),
 # half-way once the first data file holds a megabyte (the plan written, the
 # earlier files set aside and replaced, a data file being written), and late
