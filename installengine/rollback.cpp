@@ -354,9 +354,14 @@ void tjournal::planfile(const std::wstring& path) {
         }
         plannedfolder_ = folder;
     }
-    if (fileexists(path)) return;
     record.kind = tjournalrecord::filecreated;
     record.path = path;
+    // A file that exists is planned to be set aside, under its name chosen
+    // now.
+    if (fileexists(path)) {
+        record.kind = tjournalrecord::filereplaced;
+        record.aside = asidename(path);
+    }
     planned_.push_back(record);
 }
 
@@ -390,8 +395,22 @@ std::wstring tjournal::asidename(const std::wstring& path) {
 bool tjournal::preparefile(const std::wstring& path) {
     tjournalrecord record;
     record.path = path;
+    record.kind = tjournalrecord::filereplaced;
+    const bool exists = fileexists(path);
+    // A planned set-aside. Its undo puts back whatever file holds the
+    // planned name: a name taken since the plan fails the file before it is
+    // touched. A file gone since the plan is created as below: without the
+    // copy the planned record undoes nothing.
+    if (planned(record)) {
+        record.aside = planned_[nextplanned_ - 1].aside;
+        if (fileexists(record.aside)) return false;
+        if (exists) {
+            records_.push_back(record);
+            return renamefile(path, record.aside);
+        }
+    }
     record.kind = tjournalrecord::filecreated;
-    if (!fileexists(path)) return append(record);
+    if (!exists) return append(record);
     // A file stands where the plan found none (another program's, or this
     // run's own of an earlier entry): the set-aside undo will put it back,
     // so the planned creation must not delete it afterwards.

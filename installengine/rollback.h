@@ -1,10 +1,11 @@
 // The rollback journal of an installation: before each change the engine
 // makes, a record of it is on disk, so that a failed, cancelled or killed
 // installation can be undone, now or by the next run of the product's setup
-// file or uninstaller. The files and folders the extraction creates are
-// recorded all at once before it starts (the plan); every other change is
-// appended and flushed just before it is made. docs/rollback.md explains
-// the design; this unit is the journal file's only owner.
+// file or uninstaller. The files and folders the extraction creates, and
+// the earlier files it sets aside, are recorded all at once before it
+// starts (the plan); every other change is appended and flushed just before
+// it is made. docs/rollback.md explains the design; this unit is the
+// journal file's only owner.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,8 @@ public:
     // Before the extraction, the plan: planfile for the path of every file
     // in the order the run will write them, then writeplan. The creation of
     // each file that does not exist yet and of every missing folder above
-    // it is recorded in one write, made durable once. The run then reaches
+    // it, and the set-aside of each file that exists (under a name chosen
+    // now), are recorded in one write, made durable once. The run then reaches
     // them in the same order (createfolders, then preparefile, for each
     // path), and a change it reaches as planned costs no write. A plan that
     // cannot be made durable closes the journal, so that the first change
@@ -94,6 +96,8 @@ public:
     // What this run has done: the records it appended and the planned
     // ones it reached.
     const std::vector<tjournalrecord>& records() const { return records_; }
+    // The planned records, in the order the run reaches them.
+    const std::vector<tjournalrecord>& plan() const { return planned_; }
 
 private:
     bool write(const std::vector<std::uint8_t>& bytes);

@@ -4,14 +4,15 @@
 # (registry, files under drive_c with their sizes, services with their state):
 #   1. version 1.0 of the sample product is installed silently (its service
 #      runs): the reference snapshot
-#   2. version 2.0 (a readme of another size, a program of other bytes, and
-#      data files that take a while) with one changed byte in its data, /S:
-#      exit 1603 and the system as in the reference
+#   2. version 2.0 (a readme of another size, a program of other bytes, data
+#      files, and then many small files that take a while) with one changed
+#      byte in its data, /S: exit 1603 and the system as in the reference
 #   3. version 2.0 through the wizard, Cancel and Yes during the extraction:
 #      exit 1602, the system as in the reference
-#   4. version 2.0 /S ended with TerminateProcess before any file, during
-#      the extraction and late in it (at sizes of its journal or of a data
-#      file); the next run plays the journal back before anything else and
+#   4. version 2.0 /S ended with TerminateProcess before any file (at a
+#      size of its journal), during the extraction (a data file written) and
+#      late in it (half of the small files written); the next run plays the
+#      journal back before anything else and
 #      says so: the setup file through the wizard (a message box), the
 #      uninstaller through its wizard, and the setup file with /S (its log)
 #   After each: the system equals the reference, the first version's files
@@ -44,15 +45,23 @@ brk() {
 }
 
 # Version 1.0: the sample product. Version 2.0: the same product with a
-# longer readme, another program, and data files that do not compress, so
-# that the extraction can be broken off half-way. 96 MB: the wizard's Cancel
-# must come while the extraction still runs, also on a loaded machine; after
-# the commit a cancel no longer stops the installation.
-mkdir -p "$work/v2/data"
+# longer readme, another program, data files that do not compress (96 MB, in
+# which the damaged byte lies), and last 2000 small files. The wizard's
+# Cancel must come, and the late kill must land, while the extraction still
+# runs: after the commit neither stops the installation. Bytes do not make
+# that wait robust (the data files are written at disk-cache speed, 96 MB in
+# about 0.2 seconds here); files do: each small file costs the installer
+# several calls into the Wine server and the file system (about 2.5 ms each
+# here, 5 seconds for the 2000), and that cost falls far less with a faster
+# machine than the breaker's reaction (a poll every 50 ms, then one posted
+# click or one TerminateProcess).
+smallfiles=2000
+mkdir -p "$work/v2/data" "$work/v2/small"
 cp sample/readme.txt "$work/v2/readme.txt"
 echo "Version 2.0 adds data files." >> "$work/v2/readme.txt"
 cp "$win64/sample/wrensampleservice.exe" "$work/v2/wrensample.exe"
 for i in 1 2 3 4 5 6 7 8; do head -c 12000000 /dev/urandom > "$work/v2/data/part$i.bin"; done
+for ((i = 1; i <= smallfiles; i++)); do printf 'small file %04d of version 2.0\n' "$i" > "$work/v2/small/$(printf 'f%04d' "$i").txt"; done
 sed -e "s|^stub = .*||; s|^output = .*||; s|\"\\.\\./build/win64/|\"$win64/|; s|^license = \"|license = \"$root/sample/|" \
     -e "s|^source = \"readme.txt\"|source = \"$root/sample/readme.txt\"|; s|^source = \"license.txt\"|source = \"$root/sample/license.txt\"|" \
     -e "s|^source = \"docs\"|source = \"$root/sample/docs\"|" sample/sample.toml > "$work/v1.toml"
@@ -64,6 +73,10 @@ cat >> "$work/v2.toml" <<EOT
 [[product.files]]
 source = "$work/v2/data"
 folder = "\\\\data"
+
+[[product.files]]
+source = "$work/v2/small"
+folder = "\\\\small"
 EOT
 "$wrenpack" build "$work/v1.toml" --stub "$win64/setup/wrenlow.exe" -o "$work/setup1.exe" >/dev/null
 "$wrenpack" build "$work/v2.toml" --stub "$win64/setup/wrenlow.exe" -o "$work/setup2.exe" >/dev/null
@@ -102,6 +115,7 @@ asbefore() {  # step name
   check "$name: the readme is version 1.0's, byte for byte" cmp sample/readme.txt "$folder/readme.txt"
   check "$name: the service is running" grep -qE '^WrenSampleService	4	' "$work/$name/services"
   check "$name: no data folder of version 2.0" test ! -e "$folder/data"
+  check "$name: no folder of small files of version 2.0" test ! -e "$folder/small"
   check "$name: no set-aside copy" test -z "$(find "$folder" "$WINEPREFIX/drive_c/windows" -maxdepth 2 -name '*.wrenold')"
 }
 
@@ -122,14 +136,16 @@ asbefore cancelled
 
 # The points. The journal: 40 bytes of header, the service removed at 277
 # (then a wait of 10 seconds), then, before the first file, the plan (the
-# data folder and the 8 data files, which version 1.0 does not have) at once
-# to about 1200, then a record of about 250 bytes for each earlier file set
-# aside (the program, readme and docs) before it is replaced; the data files
-# come last and add nothing to the journal; then the uninstaller copy and
-# the commit. So: early at 250 (the service's record written, no file
-# touched yet), half-way at 1700 (after the plan, files set aside and
-# replaced), and late while the sixth data file is written (watching its
-# size).
+# data folder, the 8 data files, the folder of small files and the small
+# files, which version 1.0 does not have, and the earlier files to be set
+# aside: the programs, readme, license and docs) at once; reaching the plan
+# adds nothing to the journal; then the uninstaller copy (set aside, one
+# record) and the commit. So: early at 250 bytes
+# of the journal (the service's record written, no file touched yet),
+# half-way once the first data file holds a megabyte (the plan written, the
+# earlier files set aside and replaced, a data file being written), and late
+# once the small file half-way through the list is written (all data files
+# and about a thousand small files written, a thousand still to come).
 undone='An interrupted installation of Wrenlow Sample was undone: the files and services it had changed are as they were before it started.'
 killat() {  # step name, bytes, file to watch (the journal when not given)
   brk kill "${3:-$journal}" "$2" "$setup2" /S
@@ -148,13 +164,14 @@ check "killed early: the message box says what was done" test "$box" = "$undone"
 asbefore killed-early
 
 echo "== 5. killed half-way; the uninstaller through its wizard plays the journal back"
-killat killed-halfway 1700
+killat killed-halfway 1000000 'C:\Program Files\Wrenlow Sample\data\part1.bin'
 brk startup 'C:\windows\wrenui.exe' -ui wrensample.exe
 check "killed half-way: the message box says what was done" test "$box" = "$undone"
 asbefore killed-halfway
 
 echo "== 6. killed late; the setup file with /S plays the journal back and logs it"
-killat killed-late 1000000 'C:\Program Files\Wrenlow Sample\data\part6.bin'
+halfway=$(printf 'f%04d.txt' $((smallfiles / 2)))
+killat killed-late 1 "C:\\Program Files\\Wrenlow Sample\\small\\$halfway"
 log=$(wren_windowspath "$work/late.log")
 # /BUNDLE on a setup file without a bundle: refused after the playback, so
 # that the run changes nothing else.

@@ -346,8 +346,8 @@ std::size_t sizeondisk(const std::wstring& path) {
 }
 
 // The plan is one write: the journal holds every planned record as soon as
-// writeplan returns, and reaching the planned paths adds nothing to it;
-// only the file that exists gets a record of its own when it is set aside.
+// writeplan returns, the file that exists planned to be set aside under a
+// name chosen then, and reaching the planned paths adds nothing to it.
 TEST_F(Rollback, ThePlanIsOneWriteAndReachingItWritesNothing) {
     const std::vector<std::wstring> files = {
         product + L"\\docs\\en\\readme.txt", product + L"\\docs\\en\\guide.txt", product + L"\\product.exe",
@@ -360,38 +360,43 @@ TEST_F(Rollback, ThePlanIsOneWriteAndReachingItWritesNothing) {
         {tjournalrecord::foldercreated, product + L"\\docs\\en"},
         {tjournalrecord::filecreated, files[0]},
         {tjournalrecord::filecreated, files[1]},
+        {tjournalrecord::filereplaced, files[2]},
         {tjournalrecord::foldercreated, product + L"\\docs"},  // not made yet; the run passes it then
         {tjournalrecord::foldercreated, product + L"\\docs\\de"},
         {tjournalrecord::filecreated, files[3]},
         {tjournalrecord::foldercreated, product + L"\\data\\more"},
         {tjournalrecord::filecreated, files[4]},
     };
-    std::size_t size = encodejournalheader(L"Product").size();
-    for (const auto& e : expected) {
-        tjournalrecord record;
-        record.kind = e.kind;
-        record.path = e.path;
-        size += encodejournalrecord(record).size();
-    }
+    std::wstring aside;
     {
         tjournal j(journal);
         ASSERT_TRUE(j.begin(L"Product"));
         plan(j, files);
         ASSERT_TRUE(j.active());
-        EXPECT_EQ(sizeondisk(journal), size) << "every planned record is written before writeplan returns";
+        const std::size_t planned = sizeondisk(journal);
         EXPECT_TRUE(j.records().empty()) << "nothing is reached yet";
         for (const std::wstring& file : files) {
             ASSERT_TRUE(j.createfolders(folderof(file)));
             ASSERT_TRUE(j.preparefile(file));
             writefile(file, "second version");
         }
-        // The run's own list: what it reached (the folder planned twice
-        // once) and the program set aside, which alone was written.
-        ASSERT_EQ(j.records().size(), std::size(expected));
+        // The run's own list: what it reached, the folder planned twice
+        // once.
+        ASSERT_EQ(j.records().size(), std::size(expected) - 1);
         const tjournalrecord& replaced = j.records()[4];
         EXPECT_EQ(replaced.kind, tjournalrecord::filereplaced);
         EXPECT_EQ(replaced.path, files[2]);
-        EXPECT_EQ(sizeondisk(journal), size + encodejournalrecord(replaced).size());
+        aside = replaced.aside;
+        EXPECT_TRUE(fileexists(aside)) << "the earlier program is set aside under the planned name";
+        std::size_t size = encodejournalheader(L"Product").size() + encodejournalrecord(replaced).size();
+        for (const auto& e : expected) {
+            tjournalrecord record;
+            record.kind = e.kind;
+            record.path = e.path;
+            if (e.kind != tjournalrecord::filereplaced) size += encodejournalrecord(record).size();
+        }
+        EXPECT_EQ(planned, size) << "every planned record is written before writeplan returns";
+        EXPECT_EQ(sizeondisk(journal), size) << "reaching the plan writes nothing";
     }  // killed here
 
     const std::string bytes = readwhole(journal);
@@ -399,13 +404,12 @@ TEST_F(Rollback, ThePlanIsOneWriteAndReachingItWritesNothing) {
     std::vector<tjournalrecord> records;
     ASSERT_EQ(decodejournal(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name, records),
               tjournalread::ok);
-    ASSERT_EQ(records.size(), std::size(expected) + 1);
+    ASSERT_EQ(records.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(records[i].kind, expected[i].kind) << i;
         EXPECT_EQ(records[i].path, expected[i].path) << i;
     }
-    EXPECT_EQ(records.back().kind, tjournalrecord::filereplaced);
-    EXPECT_EQ(records.back().path, files[2]);
+    EXPECT_EQ(records[4].aside, aside);
 
     EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
     RemoveDirectoryW((root + L"\\journal").c_str());
@@ -437,6 +441,7 @@ TEST_F(Rollback, ThePlaybackLogsOnlyWhatItRemoved) {
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     EXPECT_EQ(text.find("extra.dat"), std::string::npos) << text;
     EXPECT_EQ(text.find("\\data\\more"), std::string::npos) << text;
+    EXPECT_EQ(text.find("table.dat"), std::string::npos) << "a planned set-aside never reached: " << text;
     RemoveDirectoryW((root + L"\\journal").c_str());
     EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
 
@@ -495,6 +500,83 @@ TEST_F(Rollback, AFileThatAppearsAtAPlannedPathSurvivesThePlayback) {
         RemoveDirectoryW((root + L"\\journal").c_str());
         EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
     }
+}
+
+// An earlier file that another program removes after the plan, before the
+// run reaches it: the run records the file's creation as any unforeseen
+// change (one record more in the journal), and the undo removes the run's
+// file; the planned set-aside undoes nothing, there being no copy.
+TEST_F(Rollback, APlannedSetAsideWhoseFileVanishedIsRecordedAsACreation) {
+    const std::wstring program = product + L"\\product.exe", table = product + L"\\data\\table.dat";
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed, played back" : "rolled back");
+        const cmfunittest::tfilestate earlier = cmfunittest::filestate(table);
+        {
+            tjournal j(journal);
+            ASSERT_TRUE(j.begin(L"Product"));
+            plan(j, {program, table});
+            ASSERT_TRUE(j.active());
+            const std::size_t planned = sizeondisk(journal);
+            // Another program, meanwhile.
+            SetFileAttributesW(table.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ASSERT_TRUE(removefile(table));
+
+            for (const std::wstring& file : {program, table}) {
+                ASSERT_TRUE(j.preparefile(file));
+                writefile(file, "the product's file");
+            }
+            ASSERT_EQ(j.records().size(), 2u);
+            EXPECT_EQ(j.records()[1].kind, tjournalrecord::filecreated);
+            EXPECT_EQ(sizeondisk(journal), planned + encodejournalrecord(j.records()[1]).size());
+            if (!killed) {
+                EXPECT_TRUE(j.rollback());
+            }
+        }
+        std::wstring name;
+        if (killed) {
+            EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+        }
+        EXPECT_FALSE(fileexists(journal));
+        EXPECT_FALSE(fileexists(table)) << "the run's file is removed";
+        RemoveDirectoryW((root + L"\\journal").c_str());
+        ttree expected = before;
+        expected.erase(L"\\Product\\data\\table.dat");
+        EXPECT_EQ(snapshot(root), expected) << describe(snapshot(root));
+        // The earlier file again, for the next round.
+        writewhole(table, "first version table");
+        SetFileAttributesW(table.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        ASSERT_EQ(cmfunittest::filestate(table).attributes, earlier.attributes);
+        before = snapshot(root);
+    }
+}
+
+// The name the plan chose for a set-aside copy, taken by another file when
+// the run reaches it: that file would be put back in place of the earlier
+// one by the undo, so the run fails the file before it touches it, and its
+// rollback leaves both files as they were.
+TEST_F(Rollback, APlannedSetAsideNameTakenMeanwhileFailsTheFile) {
+    const std::wstring program = product + L"\\product.exe";
+    const cmfunittest::tfilestate earlier = cmfunittest::filestate(program);
+    std::wstring aside;
+    {
+        tjournal j(journal);
+        ASSERT_TRUE(j.begin(L"Product"));
+        plan(j, {program});
+        ASSERT_EQ(j.plan().size(), 1u);
+        ASSERT_EQ(j.plan()[0].kind, tjournalrecord::filereplaced);
+        aside = j.plan()[0].aside;
+        writewhole(aside, "another program's file");
+
+        EXPECT_FALSE(j.preparefile(program));
+        EXPECT_TRUE(j.records().empty());
+        EXPECT_TRUE(j.rollback());
+    }
+    EXPECT_FALSE(fileexists(journal));
+    EXPECT_EQ(cmfunittest::filestate(program), earlier);
+    EXPECT_EQ(readwhole(aside), "another program's file");
+    removefile(aside);
+    RemoveDirectoryW((root + L"\\journal").c_str());
+    EXPECT_EQ(snapshot(root), before) << describe(snapshot(root));
 }
 
 // The same new file twice in one run: the second time, the run's own first
