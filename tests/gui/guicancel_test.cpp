@@ -10,8 +10,12 @@ using guidriver::twizard;
 
 namespace {
 
-constexpr int filecount = 160;
-constexpr std::size_t filesize = 1 << 20;
+// Many files: the engine's time per file (creating, writing, closing) is
+// what keeps the installation running long enough for the questions below
+// on a fast machine too; the time per byte has become too short to count
+// on. Two chunks each, so a file cut off between them shows.
+constexpr int filecount = 1000;
+constexpr std::size_t filesize = 128 << 10;
 
 // Files of the installation that are there, and whether each is whole.
 int countfiles(const std::wstring& folder, bool& allwhole) {
