@@ -207,8 +207,8 @@ void tinstallengine::extractall() {
         return;
     }
     // Every file the extraction creates or replaces, and its folders,
-    // recorded at once: reaching each then costs no flush of the journal. The plan ends where
-    // the extraction will fail (a refused entry).
+    // recorded at once: reaching each then costs no flush of the journal.
+    // The plan ends where the extraction will fail (a refused entry).
     for (const tfileentry& e : entries) {
         std::wstring path;
         if (!entrytargetfolder(destfolder, e, path)) break;
