@@ -27,6 +27,10 @@ void putnumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
+void setnumber(std::uint8_t* at, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<std::uint8_t>(value >> shift);
+}
+
 void puttext(std::vector<std::uint8_t>& out, const std::wstring& text) {
     putnumber(out, static_cast<std::uint32_t>(text.size()));
     for (wchar_t c : text) {
@@ -177,35 +181,39 @@ namespace {
 
 // Appends the record, framed, to out.
 void putrecord(std::vector<std::uint8_t>& out, const tjournalrecord& record) {
-    std::vector<std::uint8_t> payload;
-    payload.push_back(record.kind);
+    // The frame's length and CRC-32 are filled in once the payload behind
+    // them is written.
+    const std::size_t frame = out.size();
+    putnumber(out, 0);
+    putnumber(out, 0);
+    out.push_back(record.kind);
     switch (record.kind) {
     case tjournalrecord::foldercreated:
     case tjournalrecord::filecreated:
     case tjournalrecord::planvoided:
-        puttext(payload, record.path);
+        puttext(out, record.path);
         break;
     case tjournalrecord::filereplaced:
-        puttext(payload, record.path);
-        puttext(payload, record.aside);
+        puttext(out, record.path);
+        puttext(out, record.aside);
         break;
     case tjournalrecord::serviceremoved: {
         const tserviceconfig& c = record.service.config;
-        puttext(payload, fromansi(record.service.name));
-        puttext(payload, c.displayname);
-        puttext(payload, c.program);
-        puttext(payload, c.account);
-        putnumber(payload, c.servicetype);
-        putnumber(payload, c.starttype);
-        putnumber(payload, record.service.running ? 1 : 0);
+        puttext(out, fromansi(record.service.name));
+        puttext(out, c.displayname);
+        puttext(out, c.program);
+        puttext(out, c.account);
+        putnumber(out, c.servicetype);
+        putnumber(out, c.starttype);
+        putnumber(out, record.service.running ? 1 : 0);
         break;
     }
     case tjournalrecord::committed:
         break;
     }
-    putnumber(out, static_cast<std::uint32_t>(payload.size()));
-    putnumber(out, crc32update(0, payload.data(), payload.size()));
-    out.insert(out.end(), payload.begin(), payload.end());
+    const std::size_t length = out.size() - frame - 8;
+    setnumber(&out[frame], static_cast<std::uint32_t>(length));
+    setnumber(&out[frame + 4], crc32update(0, &out[frame + 8], length));
 }
 
 }  // namespace
