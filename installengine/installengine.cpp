@@ -222,7 +222,7 @@ void tinstallengine::extractall() {
         // time the reason is written.
         if (!extractentry(i)) {
             if (record_.stopped) {
-                logevent(L"File removed unfinished: " + entryfile(i));
+                logevent("File removed unfinished: ", entryfile(i));
                 return;
             }
             logentryfailure(i);
@@ -242,9 +242,9 @@ std::wstring tinstallengine::entryfile(std::size_t index) const {
 void tinstallengine::logentryfailure(std::size_t index) {
     if (!logging()) return;
     const tfileentry& e = entries[index];
-    const std::wstring path =
+    std::wstring path =
         (removebackslash(destfolder) + arraywide(e.relfolder)).append(L"\\").append(arraywide(e.filename));
-    logfailure((L"File not written: " + path).append(L": ").append(message));
+    logfailure("File not written: ", path.append(L": ").append(message));
 }
 
 std::int64_t tinstallengine::installedbytes() const {
@@ -276,7 +276,7 @@ void tinstallengine::writeuninstallercopy() {
         return;
     }
     message = L"Unable to write the uninstaller (" + path + L")";
-    logfailure(L"File not written: " + path);
+    logfailure("File not written: ", path);
     failed = true;
 }
 
