@@ -115,14 +115,14 @@ bool recreateservice(const tremovedservice& service) {
     return created;
 }
 
-// A line of the rollback in the log: "Rollback: ", what, subject; a failed
-// undo's with the reason. Returns done.
-bool logundo(bool done, const wchar_t* what, const std::wstring& subject) {
-    const std::wstring line = std::wstring(L"Rollback: ") + what + subject;
+// A line of the rollback in the log: lead ("Rollback: " and what became of
+// it, plain ASCII kept in 8 bits), subject; a failed undo's with the reason.
+// Returns done.
+bool logundo(bool done, const char* lead, const std::wstring& subject) {
     if (done) {
-        logevent(line);
+        logevent(lead, subject);
     } else {
-        logfailure(line);
+        logfailure(lead, subject);
     }
     return done;
 }
@@ -135,22 +135,23 @@ bool undo(const tjournalrecord& r, bool reached) {
         if (!folderexists(r.path)) {
             if (!reached) return true;
         } else if (!removedir(r.path)) {  // a folder that holds anything not ours stays
-            return logundo(true, L"folder kept (not empty): ", r.path);
+            return logundo(true, "Rollback: folder kept (not empty): ", r.path);
         }
-        return logundo(true, L"folder removed: ", r.path);
+        return logundo(true, "Rollback: folder removed: ", r.path);
     case tjournalrecord::filecreated:
         if (!reached && !fileexists(r.path)) return true;
         done = deletefile(r.path);
-        return logundo(done, done ? L"file removed: " : L"file not removed: ", r.path);
+        return logundo(done, done ? "Rollback: file removed: " : "Rollback: file not removed: ", r.path);
     case tjournalrecord::filereplaced:
         // Without the copy the rename never happened: the file at path is
         // still the earlier one.
         if (!fileexists(r.aside)) return true;
         done = deletefile(r.path) && renamefile(r.aside, r.path);
-        return logundo(done, done ? L"file restored: " : L"file not restored: ", r.path);
+        return logundo(done, done ? "Rollback: file restored: " : "Rollback: file not restored: ", r.path);
     case tjournalrecord::serviceremoved:
         done = recreateservice(r.service);
-        return logundo(done, done ? L"service restored: " : L"service not restored: ", fromansi(r.service.name));
+        return logundo(done, done ? "Rollback: service restored: " : "Rollback: service not restored: ",
+                       fromansi(r.service.name));
     case tjournalrecord::committed:
     case tjournalrecord::planvoided:
         break;
