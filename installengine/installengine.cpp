@@ -165,7 +165,7 @@ void tinstallengine::Execute() {
             logstep("creating the shortcuts", &tinstallengine::createshortcuts);
             fixedwait(200);
             reportstep(100);
-            if (!journal_->finish()) logfailure(L"Set-aside copies of replaced files not all removed");
+            if (!journal_->finish()) logfailure("Set-aside copies of replaced files not all removed", {});
             fixedwait(40);
         }
     }
@@ -181,7 +181,7 @@ void tinstallengine::journalfailed() {
 
 void tinstallengine::logcancel() {
     rollback();
-    logevent(L"Installation cancelled: nothing was registered");
+    logansi("Installation cancelled: nothing was registered");
 }
 
 void tinstallengine::rollback() {
