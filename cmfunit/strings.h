@@ -33,5 +33,8 @@ std::wstring arraywide(const tutf16array& array);
 // Conversions through the system's 8-bit (ANSI) code page.
 std::string toansi(const std::wstring& text);    // wide -> 8-bit
 std::wstring fromansi(const std::string& text);  // 8-bit -> wide
+// The same for a zero-ended text (a literal, a fixed name): no string is
+// made of it first.
+std::wstring fromansi(const char* text);
 
 }  // namespace wren
