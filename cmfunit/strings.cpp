@@ -10,17 +10,6 @@
 namespace wren {
 namespace {
 
-// The size 8-bit bytes at text, widened.
-std::wstring widenbytes(const char* text, std::size_t size) {
-    if (size == 0) return {};
-    int length = static_cast<int>(size);
-    int needed = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-    if (needed <= 0) return {};
-    std::wstring result(static_cast<std::size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, length, &result[0], needed);
-    return result;
-}
-
 // The copy rule shared by every position helper: a start below 1 counts as
 // 1, a start past the end gives nothing, a count is cut at the end and a
 // negative count gives nothing.
@@ -48,9 +37,19 @@ std::string toansi(const std::wstring& text) {
     return result;
 }
 
-std::wstring fromansi(const std::string& text) { return widenbytes(text.data(), text.size()); }
+std::wstring fromansi(const char* text, std::size_t size) {
+    if (size == 0) return {};
+    int length = static_cast<int>(size);
+    int needed = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
+    if (needed <= 0) return {};
+    std::wstring result(static_cast<std::size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, length, &result[0], needed);
+    return result;
+}
 
-std::wstring fromansi(const char* text) { return widenbytes(text, std::strlen(text)); }
+std::wstring fromansi(const std::string& text) { return fromansi(text.data(), text.size()); }
+
+std::wstring fromansi(const char* text) { return fromansi(text, std::strlen(text)); }
 
 std::wstring arraywide(const tutf16array& array) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
