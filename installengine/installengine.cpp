@@ -26,7 +26,7 @@ void logfilewritten(const std::wstring& path, std::int64_t bytes) {
 // A step's line in the log: what became of it ("Step started: ", "Step
 // ended: ", "Step failed: ") and the step's name. Both are plain ASCII,
 // kept in 8 bits.
-void logstepline(const char* what, const char* name) { logansi(std::string(what).append(name)); }
+void logstepline(const char* what, const char* name) { logevent(what, fromansi(name)); }
 
 const char* const stepstarted = "Step started: ";
 const char* const stepended = "Step ended: ";
