@@ -317,8 +317,10 @@ bool tjournal::begin(const std::wstring& productname) {
     planned_.clear();
     nextplanned_ = 0;
     plannedfolder_.clear();
-    runid_ = fromansi(inttotext(static_cast<std::int64_t>(GetCurrentProcessId()))) + L"-" +
-             fromansi(inttotext(static_cast<std::int64_t>(GetTickCount())));
+    asidepart_ = ("." + inttotext(static_cast<std::int64_t>(GetCurrentProcessId())))
+                     .append("-")
+                     .append(inttotext(static_cast<std::int64_t>(GetTickCount())))
+                     .append("-");
     asidecount_ = 0;
     if (!forcedirs(parentfolder(path_)) || !createwrite(file_, path_)) return false;
     if (write(encodejournalheader(productname))) return true;
@@ -395,8 +397,10 @@ bool tjournal::createfolders(const std::wstring& folder) {
 
 std::wstring tjournal::asidename(const std::wstring& path) {
     for (;;) {
-        const std::wstring name =
-            path + L"." + runid_ + L"-" + fromansi(inttotext(static_cast<std::int64_t>(++asidecount_))) + L".wrenold";
+        // The name's end is ASCII, made in 8 bits and widened once.
+        const std::string ending =
+            (asidepart_ + inttotext(static_cast<std::int64_t>(++asidecount_))).append(".wrenold");
+        const std::wstring name = path + fromansi(ending);
         if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
     }
 }
