@@ -192,11 +192,9 @@ void putrecord(std::vector<std::uint8_t>& out, const tjournalrecord& record) {
     case tjournalrecord::foldercreated:
     case tjournalrecord::filecreated:
     case tjournalrecord::planvoided:
-        puttext(out, record.path);
-        break;
     case tjournalrecord::filereplaced:
         puttext(out, record.path);
-        puttext(out, record.aside);
+        if (record.kind == tjournalrecord::filereplaced) puttext(out, record.aside);
         break;
     case tjournalrecord::serviceremoved: {
         const tserviceconfig& c = record.service.config;
@@ -251,11 +249,9 @@ tjournalread decodejournal(const std::vector<std::uint8_t>& bytes, std::wstring&
         case tjournalrecord::foldercreated:
         case tjournalrecord::filecreated:
         case tjournalrecord::planvoided:
-            record.path = r.text();
-            break;
         case tjournalrecord::filereplaced:
             record.path = r.text();
-            record.aside = r.text();
+            if (record.kind == tjournalrecord::filereplaced) record.aside = r.text();
             break;
         case tjournalrecord::serviceremoved: {
             tserviceconfig& c = record.service.config;
