@@ -67,7 +67,8 @@ std::wstring failuredescription() {
     narrow += inttotext(failure.code);
     std::wstring text = fromansi(narrow);
     const std::wstring system = failuretext(failure.code);
-    return system.empty() ? text : text + L": " + system;
+    if (!system.empty()) text.append(L": ").append(system);
+    return text;
 }
 
 void logfailure(const std::wstring& text) { logfailure("", text); }
