@@ -305,7 +305,7 @@ bool removejournal(const std::wstring& path) {
 }  // namespace
 
 std::wstring journalpath(const std::string& exename) {
-    return addbackslash(journalfolder()) + fromansi(exename) + L".journal";
+    return (journalfolder() + L"\\").append(fromansi(exename)).append(L".journal");
 }
 
 bool tjournal::begin(const std::wstring& productname) {
