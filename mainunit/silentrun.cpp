@@ -42,7 +42,6 @@ public:
     void processmessages() override {}
     void showuninstallfinish() override {}
     bool confirmsettingsdeletion(const std::wstring&) override { return purge_; }
-    bool silent() const override { return true; }
 
 private:
     bool purge_;

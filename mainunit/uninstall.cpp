@@ -57,7 +57,7 @@ int deletetree(HWND owner, TText source, int(WINAPI* operate)(TOperation*), bool
 // 0 when the shell reports success, else its result.
 int deletefoldertree(tuninstallform& form, const std::wstring& path) {
     const HWND owner = form.window();
-    const bool silent = form.silent();
+    const bool silent = owner == nullptr;
     const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW, silent)
                                      : deletetree(owner, toansi(path), SHFileOperationA, silent);
     if (result == 0) {
