@@ -1,5 +1,6 @@
 #include "mainunit/options.h"
 
+#include "cmfunit/cmdline.h"
 #include "cmfunit/strings.h"
 
 namespace wren {
@@ -111,6 +112,8 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
     }
     return true;
 }
+
+bool uninstallrequested() { return getparam(1) == L"-ui"; }
 
 // ASCII only: the same characters in every code page, in half the bytes of a
 // wide text.
