@@ -105,8 +105,9 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
             options.destination = folder;
             return true;
         } else {
-            error = L"The option " + word.text + L" is not known" +
-                    (uninstallmode ? L" to the uninstaller." : L" to the installer.");
+            error = L"The option ";
+            error += word.text;
+            error += uninstallmode ? L" is not known to the uninstaller." : L" is not known to the installer.";
             return false;
         }
     }

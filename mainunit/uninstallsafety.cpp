@@ -289,7 +289,8 @@ std::wstring destinationrefusal(const std::wstring& folder) {
         return {};
     std::wstring reason = refusalreason(check);
     if (!reason.empty() && reason[0] >= L'a' && reason[0] <= L'z') reason[0] = static_cast<wchar_t>(reason[0] - 32);
-    return reason + L".";
+    reason += L'.';
+    return reason;
 }
 
 std::wstring serviceprogramfile(const std::wstring& commandline) {
