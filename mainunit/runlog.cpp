@@ -25,7 +25,9 @@ std::wstring defaultlogpath(bool uninstallmode, const std::string& productname) 
     wsprintfA(stamp, "%04u-%02u-%02u %02u-%02u-%02u.log", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
               now.wSecond);
     const std::wstring name = productname.empty() ? L"Wrenlow" : cleanfilename(fromansi(productname));
-    std::wstring path = addbackslash(folder) + name + (uninstallmode ? L" uninstall " : L" install ");
+    std::wstring path = addbackslash(folder);
+    path += name;
+    path += uninstallmode ? L" uninstall " : L" install ";
     return path += fromansi(stamp);
 }
 

@@ -22,7 +22,8 @@ bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, s
     if (options.destination) {
         folder = removebackslash(*options.destination);
     } else {
-        folder = removebackslash(getprogramfilesfolder()) + arraywide(product.defaultfolder);
+        folder = removebackslash(getprogramfilesfolder());
+        folder += arraywide(product.defaultfolder);
     }
     const std::wstring refusal = installfolderrefusal(folder);
     if (refusal.empty()) return true;

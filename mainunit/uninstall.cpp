@@ -185,7 +185,8 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
 
     std::string uninstalling = "Uninstalling ";
     uninstalling += readproductvalue(inputs, "displayname");
-    form.showinstallingpage(L"Performing Uninstall", fromansi(uninstalling) + L"...");
+    uninstalling += "...";
+    form.showinstallingpage(L"Performing Uninstall", fromansi(uninstalling));
     form.processmessages();
     // A cancel confirmed during the message pass stops it here, before
     // anything is touched; after it there is no cancel.
@@ -203,7 +204,11 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     if (check.verdict != tfolderverdict::own && check.verdict != tfolderverdict::absent) {
         const std::wstring reason = refusalreason(check);
         logevent("Uninstall refused: ", reason);
-        std::wstring message = fromansi("Wrenlow did not remove " + inputs.productname) + L": " + reason;
+        std::string lead = "Wrenlow did not remove ";
+        lead += inputs.productname;
+        std::wstring message = fromansi(lead);
+        message += L": ";
+        message += reason;
         message += fromansi(".\n\nNothing was removed, and the uninstall can be run again.");
         form.showfailure(message);
         return false;
@@ -217,7 +222,9 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     // stops here so that the entry can be run again.
     if (check.verdict == tfolderverdict::own) {
         if (const int result = deletefoldertree(form, folder)) {
-            std::wstring message = L"Wrenlow could not delete the folder \"" + folder + L"\" (";
+            std::wstring message = L"Wrenlow could not delete the folder \"";
+            message += folder;
+            message += L"\" (";
             message += failurereason(static_cast<std::uint32_t>(result));
             message += L").\n\nThe entry of ";
             message += product;
