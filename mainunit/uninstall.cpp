@@ -185,8 +185,11 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
 
     std::string uninstalling = "Uninstalling ";
     uninstalling += readproductvalue(inputs, "displayname");
-    uninstalling += "...";
-    form.showinstallingpage(L"Performing Uninstall", fromansi(uninstalling));
+    // Widened before the ASCII ending, which a malformed double-byte name
+    // must not swallow.
+    std::wstring label = fromansi(uninstalling);
+    label += L"...";
+    form.showinstallingpage(L"Performing Uninstall", label);
     form.processmessages();
     // A cancel confirmed during the message pass stops it here, before
     // anything is touched; after it there is no cancel.
