@@ -82,11 +82,18 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
             tail += inttotext(size);
             tail += " bytes)";
         }
-        logevent("Setup file: ", self + fromansi(tail));
+        std::wstring line = self;
+        line += fromansi(tail);
+        logevent("Setup file: ", line);
     }
     if (!productname.empty()) {
-        std::wstring line = fromansi("Product: " + productname);
-        if (!version.empty()) line += fromansi(" " + version);
+        std::string lead = "Product: ";
+        lead += productname;
+        std::wstring line = fromansi(lead);
+        if (!version.empty()) {
+            line += L' ';
+            line += fromansi(version);
+        }
         logevent(line);
     }
 }
