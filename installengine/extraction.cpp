@@ -1,12 +1,16 @@
 // Extraction of one archive entry: chunks are read front to back through the
 // engine's chunk reader, deciphered and decoded when the archive says so,
-// and written to the target file.
+// and handed to the chunk writer, which writes them to the target file on a
+// thread of its own.
+
+#include <cstring>
 
 #include "cmfunit/files.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
 #include "codec/crc32.h"
 #include "installengine/chunkreader.h"
+#include "installengine/chunkwriter.h"
 #include "installengine/entrypath.h"
 #include "installengine/installengine.h"
 #include "setupdata/archive.h"
@@ -45,7 +49,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         message = corrupt;
         return false;
     }
-    if (!reader.ready()) {
+    if (!reader.ready() || !writer.ready()) {
         message = L"Not enough memory to install (" + entryfile(index) + L")";
         return false;
     }
@@ -78,37 +82,43 @@ bool tinstallengine::extractentry(std::size_t index) {
         return false;
     }
 
+    // The chunks are written (and their CRC taken) on the writer's thread
+    // while this one reads and decodes the next ones (chunkwriter.h).
+    writer.begin(output, checksum);
+    const tchunkwriter::tfileguard writing{writer};  // no write is left in flight
     const std::int64_t size = filesize(archivefile) - archiveoffset;
+    const wchar_t* failure = nullptr;  // why the reading ended early
+    bool cancelled = false;
     for (;;) {
         if (testseams.chunkstarting) testseams.chunkstarting();
         pausepoint();
-        if (Terminated()) return abandonfile(output, path);
+        if (writer.failed()) break;
+        if (Terminated()) {
+            cancelled = true;
+            break;
+        }
         std::uint8_t* payload = nullptr;
         std::uint32_t count = 0;
         const tchunkreader::tstep step = reader.next(chunkheader, payload, count);
         if (step == tchunkreader::tstep::end) break;
         if (step == tchunkreader::tstep::corrupt) {
-            message = corrupt;
-            return false;
+            failure = corrupt;
+            break;
         }
         if (step == tchunkreader::tstep::readfailed) {
-            message = readfailed;
-            Terminate();
-            return false;
+            failure = readfailed;
+            break;
         }
         if (header.encrypted == 1) decryptchunk(*cipher, e.iv, payload, count);
-        const std::uint8_t* bytes = payload;
+        std::uint8_t* const slot = writer.slot();
         if (chunkheader.compressed == 1) {
             std::uint32_t length = chunkheader.bitlength;
-            decodechunk(smufflz.get(), payload, buffer2, length);
-            bytes = buffer2;
+            decodechunk(smufflz.get(), payload, slot, length);
             count = length;
+        } else {
+            std::memcpy(slot, payload, count);
         }
-        checksum.update(bytes, count);
-        if (!filewrite(output, bytes, count)) {
-            message = writefailed;
-            return false;
-        }
+        writer.submit(count);
         outputwritten += count;
         if (chunkheader.last == 1) break;
 
@@ -122,6 +132,17 @@ bool tinstallengine::extractentry(std::size_t index) {
         }
     }
 
+    // A failed write came first: the reading ran ahead of it.
+    if (!writer.finish()) {
+        message = writefailed;
+        return false;
+    }
+    if (cancelled) return abandonfile(output, path);
+    if (failure) {
+        message = failure;
+        if (failure == readfailed) Terminate();
+        return false;
+    }
     fileclose(output);  // before its attributes may make it read-only
     // Bytes that differ from those packed are not left behind as the
     // product's file.

@@ -30,6 +30,7 @@
 #include "codec/chunkcipher.h"
 #include "codec/chunkcodec.h"
 #include "installengine/chunkreader.h"
+#include "installengine/chunkwriter.h"
 #include "installengine/installform.h"
 #include "installengine/rollback.h"
 #include "setupdata/records.h"
@@ -163,10 +164,9 @@ private:
     std::unique_ptr<tsmufflz> smufflz;
     const tcipherstate* cipher = nullptr;
     tchunkreader reader;              // the chunks, many per read
+    tchunkwriter writer;              // the extracted chunks, written beside the reading
     std::uint8_t* buffer1 = nullptr;  // the uninstaller copy's blocks
-    std::uint8_t* buffer2 = nullptr;  // decoder output
     std::unique_ptr<std::uint8_t[]> bufferstore1_;
-    std::unique_ptr<std::uint8_t[]> bufferstore2_;
     bool overwrite = false;
     std::wstring outputpath;
     std::int64_t outputsize = 0;
