@@ -48,8 +48,9 @@ const treadahead::tchunk& treadahead::take() {
 void treadahead::release() {
     AcquireSRWLockExclusive(&lock_);
     ++taken_;
+    const bool wake = refilling_ && filled_ - taken_ <= slots / 2;
     ReleaseSRWLockExclusive(&lock_);
-    WakeConditionVariable(&changed_);
+    if (wake) WakeConditionVariable(&changed_);
 }
 
 void treadahead::finish() {
@@ -68,9 +69,14 @@ DWORD WINAPI treadahead::threadproc(void* self) {
 void treadahead::run() {
     AcquireSRWLockExclusive(&lock_);
     for (;;) {
-        while (!stop_ && !(reading_ && filled_ - taken_ < slots))
+        // Once every slot is full, the thread waits until half of them are
+        // free again: one wake for several chunks, not a switch of threads
+        // for every chunk.
+        if (filled_ - taken_ == slots) refilling_ = true;
+        while (!stop_ && !(reading_ && filled_ - taken_ <= (refilling_ ? slots / 2 : slots - 1)))
             SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
         if (stop_) break;
+        refilling_ = false;
         // The slot is this thread's until filled_ moves past it.
         tchunk& chunk = chunks_[filled_ % slots];
         busy_ = true;

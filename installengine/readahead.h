@@ -23,7 +23,7 @@ namespace wren {
 
 class treadahead {
 public:
-    static constexpr std::uint32_t slots = 4;
+    static constexpr std::uint32_t slots = 8;
 
     // One chunk as the reading left it.
     struct tchunk {
@@ -77,6 +77,7 @@ private:
     std::uint32_t taken_ = 0;   // of those, taken and released
     bool reading_ = false;      // the file has chunks still to read
     bool busy_ = false;         // the thread is filling a slot
+    bool refilling_ = false;    // it waits for half of the slots to be free
     bool stop_ = false;
 };
 
