@@ -1,16 +1,12 @@
 // Extraction of one archive entry: chunks are read front to back through the
-// engine's chunk reader, deciphered and decoded when the archive says so
-// (a few chunks ahead, on the read-ahead's thread), and written to the
-// target file.
-
-#include <cstring>
+// engine's chunk reader, deciphered and decoded when the archive says so,
+// and written to the target file.
 
 #include "cmfunit/files.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
 #include "codec/crc32.h"
 #include "installengine/chunkreader.h"
-#include "installengine/readahead.h"
 #include "installengine/entrypath.h"
 #include "installengine/installengine.h"
 #include "setupdata/archive.h"
@@ -49,7 +45,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         message = corrupt;
         return false;
     }
-    if (!reader.ready() || !readahead.ready()) {
+    if (!reader.ready()) {
         message = L"Not enough memory to install (" + entryfile(index) + L")";
         return false;
     }
@@ -82,45 +78,46 @@ bool tinstallengine::extractentry(std::size_t index) {
         return false;
     }
 
-    // The chunks are read, deciphered and decoded a few ahead on the
-    // read-ahead's thread, while this one checks and writes them
-    // (readahead.h).
-    readingentry_ = &e;
-    readahead.begin(&tinstallengine::readchunkof, this);
-    const treadahead::tfileguard reading{readahead};  // stopped at every exit
     const std::int64_t size = filesize(archivefile) - archiveoffset;
     for (;;) {
         if (testseams.chunkstarting) testseams.chunkstarting();
         pausepoint();
         if (Terminated()) return abandonfile(output, path);
-        const treadahead::tchunk& chunk = readahead.take();
-        if (chunk.step == tchunkreader::tstep::end) break;
-        if (chunk.step == tchunkreader::tstep::corrupt) {
+        std::uint8_t* payload = nullptr;
+        std::uint32_t count = 0;
+        const tchunkreader::tstep step = reader.next(chunkheader, payload, count);
+        if (step == tchunkreader::tstep::end) break;
+        if (step == tchunkreader::tstep::corrupt) {
             message = corrupt;
             return false;
         }
-        if (chunk.step == tchunkreader::tstep::readfailed) {
+        if (step == tchunkreader::tstep::readfailed) {
             message = readfailed;
             Terminate();
             return false;
         }
-        checksum.update(chunk.bytes, chunk.count);
-        if (!filewrite(output, chunk.bytes, chunk.count)) {
+        if (header.encrypted == 1) decryptchunk(*cipher, e.iv, payload, count);
+        const std::uint8_t* bytes = payload;
+        if (chunkheader.compressed == 1) {
+            std::uint32_t length = chunkheader.bitlength;
+            decodechunk(smufflz.get(), payload, buffer2, length);
+            bytes = buffer2;
+            count = length;
+        }
+        checksum.update(bytes, count);
+        if (!filewrite(output, bytes, count)) {
             message = writefailed;
             return false;
         }
-        outputwritten += chunk.count;
-        const bool last = chunk.last;
-        const std::int64_t behind = chunk.position;
-        readahead.release();
-        if (last) break;
+        outputwritten += count;
+        if (chunkheader.last == 1) break;
 
         // 90 * done / size, rounded down. In floating point, because a 64-bit
         // division would bring the compiler's helper for it; for any size
         // below 2^45 the result is the same, since a quotient that is not a
         // whole number is then too far from the next one to round up to it.
         if (size > 0) {
-            const double done = static_cast<double>(behind - archiveoffset);
+            const double done = static_cast<double>(reader.position() - archiveoffset);
             reportprogress(static_cast<std::int32_t>(90.0 * done / static_cast<double>(size)));
         }
     }
@@ -136,28 +133,6 @@ bool tinstallengine::extractentry(std::size_t index) {
     setattributes(path, e.attributes);
     message = L"Extracted";
     return true;
-}
-
-void tinstallengine::readchunkof(void* engine, treadahead::tchunk& chunk) {
-    static_cast<tinstallengine*>(engine)->readchunk(chunk);
-}
-
-void tinstallengine::readchunk(treadahead::tchunk& chunk) {
-    std::uint8_t* payload = nullptr;
-    std::uint32_t count = 0;
-    chunk.step = reader.next(chunkheader, payload, count);
-    if (chunk.step != tchunkreader::tstep::chunk) return;
-    if (header.encrypted == 1) decryptchunk(*cipher, readingentry_->iv, payload, count);
-    if (chunkheader.compressed == 1) {
-        count = chunkheader.bitlength;
-        decodechunk(smufflz.get(), payload, chunk.bytes, count);
-    } else {
-        // Out of the reader's buffer, which the next chunks may move.
-        std::memcpy(chunk.bytes, payload, count);
-    }
-    chunk.count = count;
-    chunk.last = chunkheader.last == 1;
-    chunk.position = reader.position();
 }
 
 bool tinstallengine::abandonfile(tfilehandle& output, const std::wstring& path) {

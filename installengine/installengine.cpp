@@ -51,7 +51,9 @@ bool tinstallengine::openarchive() {
     directoryread = true;
     if (header.compression == 1) smufflz = std::make_unique<tsmufflz>();
     bufferstore1_ = std::make_unique<std::uint8_t[]>(chunkbuffersize);
+    bufferstore2_ = std::make_unique<std::uint8_t[]>(chunkbuffersize);
     buffer1 = bufferstore1_.get();
+    buffer2 = bufferstore2_.get();
     return true;
 }
 
@@ -199,7 +201,7 @@ void tinstallengine::extractall() {
     // A failed openarchive leaves no buffers and maybe part of the
     // directory: installing that would register a product that is not
     // there.
-    if (!directoryread || !buffer1) {
+    if (!directoryread || !buffer1 || !buffer2) {
         message = L"Unable to read the archive of the setup file";
         failed = true;
         return;

@@ -31,7 +31,6 @@
 #include "codec/chunkcodec.h"
 #include "installengine/chunkreader.h"
 #include "installengine/installform.h"
-#include "installengine/readahead.h"
 #include "installengine/rollback.h"
 #include "setupdata/records.h"
 #include "winkit/thread.h"
@@ -117,10 +116,6 @@ private:
     // The point from which the engine no longer stops: false when a stop
     // request came first.
     bool commit();
-    // Fills the read-ahead's next chunk of the file being extracted; runs
-    // on the read-ahead's thread.
-    static void readchunkof(void* engine, treadahead::tchunk& chunk);
-    void readchunk(treadahead::tchunk& chunk);
     // Ends extractentry on a stop request: the unfinished file goes.
     bool abandonfile(tfilehandle& output, const std::wstring& path);
     // The file entries[index] is written to, or its stored name before the
@@ -168,13 +163,10 @@ private:
     std::unique_ptr<tsmufflz> smufflz;
     const tcipherstate* cipher = nullptr;
     tchunkreader reader;              // the chunks, many per read
-    // Reads the chunks of the file being extracted ahead of the writing,
-    // on its own thread: the reader, chunkheader, the cipher and the codec
-    // are its while a file is extracted.
-    treadahead readahead;
-    const tfileentry* readingentry_ = nullptr;  // the file it reads
     std::uint8_t* buffer1 = nullptr;  // the uninstaller copy's blocks
+    std::uint8_t* buffer2 = nullptr;  // decoder output
     std::unique_ptr<std::uint8_t[]> bufferstore1_;
+    std::unique_ptr<std::uint8_t[]> bufferstore2_;
     bool overwrite = false;
     std::wstring outputpath;
     std::int64_t outputsize = 0;
