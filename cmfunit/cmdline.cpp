@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "cmfunit/handles.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
@@ -24,20 +26,18 @@ unsigned osversion() {
 std::string ansiargument(int n) {
     const char* p = GetCommandLineA();
     if (!p) return {};
-    std::string argument;
+    const char* start = p;
     for (int index = 0; index <= n; ++index) {
         while (*p != '\0' && static_cast<unsigned char>(*p) <= ' ') ++p;
         if (*p == '\0') return {};
-        argument.clear();
+        start = p;
         bool quoted = false;
-        while (*p != '\0' && (quoted || static_cast<unsigned char>(*p) > ' ')) {
-            if (*p == '"')
-                quoted = !quoted;
-            else
-                argument += *p;
-            ++p;
-        }
+        for (; *p != '\0' && (quoted || static_cast<unsigned char>(*p) > ' '); ++p)
+            if (*p == '"') quoted = !quoted;
     }
+    // The argument's text without its quotes, made once.
+    std::string argument(start, p);
+    argument.erase(std::remove(argument.begin(), argument.end(), '"'), argument.end());
     return argument;
 }
 

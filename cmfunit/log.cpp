@@ -67,7 +67,8 @@ std::wstring failuredescription() {
     narrow += inttotext(failure.code);
     std::wstring text = fromansi(narrow);
     const std::wstring system = failuretext(failure.code);
-    return system.empty() ? text : text + L": " + system;
+    if (!system.empty()) text.append(L": ").append(system);
+    return text;
 }
 
 void logfailure(const std::wstring& text) { logfailure("", text); }
@@ -79,13 +80,14 @@ void logfailure(const char* lead, const std::wstring& text) {
 }
 
 std::wstring keyname(HKEY root, const std::string& key) {
-    const wchar_t* name = L"HKEY";
-    if (root == HKEY_LOCAL_MACHINE) name = L"HKEY_LOCAL_MACHINE";
-    if (root == HKEY_CURRENT_USER) name = L"HKEY_CURRENT_USER";
-    if (root == HKEY_CLASSES_ROOT) name = L"HKEY_CLASSES_ROOT";
-    std::wstring text = name;
-    text += L'\\';
-    return text += fromansi(key);
+    // The root's name is ASCII: joined to the 8-bit key before one widening.
+    const char* name = "HKEY";
+    if (root == HKEY_LOCAL_MACHINE) name = "HKEY_LOCAL_MACHINE";
+    if (root == HKEY_CURRENT_USER) name = "HKEY_CURRENT_USER";
+    if (root == HKEY_CLASSES_ROOT) name = "HKEY_CLASSES_ROOT";
+    std::string text = name;
+    text += '\\';
+    return fromansi(text += key);
 }
 
 }  // namespace wren

@@ -93,11 +93,11 @@ void deletekeytree(HKEY root, const std::string& key) {
     const tfailure after = lastfailure();
     const std::wstring shown = keyname(root, key);
     if (after.code == 0) {
-        logevent(L"Registry key deleted: " + shown);
+        logevent("Registry key deleted: ", shown);
         // A success leaves the record as it was.
         if (before.call != tcall::none) failedcall(before.call, before.code);
     } else if (after.code != ERROR_FILE_NOT_FOUND) {
-        logfailure(L"Registry key not deleted: " + shown);
+        logfailure("Registry key not deleted: ", shown);
     }
 }
 

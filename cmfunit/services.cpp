@@ -82,17 +82,12 @@ bool servicestop(const std::string& name) {
 }
 
 tserviceconfig autostartservice(const std::wstring& program, const std::string& account) {
-    tserviceconfig config;
-    config.program = program;
-    config.account = fromansi(account);
-    config.servicetype = SERVICE_WIN32_OWN_PROCESS;
-    config.starttype = SERVICE_AUTO_START;
-    return config;
+    return {std::wstring(), program, fromansi(account), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START};
 }
 
-bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
-                   const std::wstring& password) {
-    return createservice(name, autostartservice(program, account), password.c_str());
+bool servicecreate(const std::string& name, const std::wstring& program, const char* account,
+                   const wchar_t* password) {
+    return createservice(name, autostartservice(program, account), password);
 }
 
 bool servicedelete(const std::string& name) {

@@ -12,8 +12,8 @@ bool servicerunning(const std::string& name);
 bool servicestart(const std::string& name);
 bool servicestop(const std::string& name);
 // password may be empty (no password).
-bool servicecreate(const std::string& name, const std::wstring& program, const std::string& account,
-                   const std::wstring& password);
+bool servicecreate(const std::string& name, const std::wstring& program, const char* account,
+                   const wchar_t* password);
 bool servicedelete(const std::string& name);
 // The command line the service manager starts the service with (program and
 // arguments); empty when the service does not exist or cannot be asked.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "cmfunit/cmdline.h"
 
@@ -36,15 +37,19 @@ std::string toansi(const std::wstring& text) {
     return result;
 }
 
-std::wstring fromansi(const std::string& text) {
-    if (text.empty()) return {};
-    int length = static_cast<int>(text.size());
-    int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+std::wstring fromansi(const char* text, std::size_t size) {
+    if (size == 0) return {};
+    int length = static_cast<int>(size);
+    int needed = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
     if (needed <= 0) return {};
     std::wstring result(static_cast<std::size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), length, &result[0], needed);
+    MultiByteToWideChar(CP_ACP, 0, text, length, &result[0], needed);
     return result;
 }
+
+std::wstring fromansi(const std::string& text) { return fromansi(text.data(), text.size()); }
+
+std::wstring fromansi(const char* text) { return fromansi(text, std::strlen(text)); }
 
 std::wstring arraywide(const tutf16array& array) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");

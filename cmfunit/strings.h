@@ -33,5 +33,13 @@ std::wstring arraywide(const tutf16array& array);
 // Conversions through the system's 8-bit (ANSI) code page.
 std::string toansi(const std::wstring& text);    // wide -> 8-bit
 std::wstring fromansi(const std::string& text);  // 8-bit -> wide
+// The same for a zero-ended text (a literal, a fixed name), for size bytes
+// at text and for a record's 8-bit field: no string is made of them first.
+std::wstring fromansi(const char* text);
+std::wstring fromansi(const char* text, std::size_t size);
+template <std::size_t Capacity>
+std::wstring fromansi(const tshortstring<Capacity>& field) {
+    return fromansi(field.text, field.length <= Capacity ? field.length : Capacity);
+}
 
 }  // namespace wren

@@ -26,7 +26,7 @@ void logfilewritten(const std::wstring& path, std::int64_t bytes) {
 // A step's line in the log: what became of it ("Step started: ", "Step
 // ended: ", "Step failed: ") and the step's name. Both are plain ASCII,
 // kept in 8 bits.
-void logstepline(const char* what, const char* name) { logansi(std::string(what).append(name)); }
+void logstepline(const char* what, const char* name) { logevent(what, fromansi(name)); }
 
 const char* const stepstarted = "Step started: ";
 const char* const stepended = "Step ended: ";
@@ -165,7 +165,7 @@ void tinstallengine::Execute() {
             logstep("creating the shortcuts", &tinstallengine::createshortcuts);
             fixedwait(200);
             reportstep(100);
-            if (!journal_->finish()) logfailure(L"Set-aside copies of replaced files not all removed");
+            if (!journal_->finish()) logfailure("Set-aside copies of replaced files not all removed", {});
             fixedwait(40);
         }
     }
@@ -181,7 +181,7 @@ void tinstallengine::journalfailed() {
 
 void tinstallengine::logcancel() {
     rollback();
-    logevent(L"Installation cancelled: nothing was registered");
+    logansi("Installation cancelled: nothing was registered");
 }
 
 void tinstallengine::rollback() {
@@ -222,7 +222,7 @@ void tinstallengine::extractall() {
         // time the reason is written.
         if (!extractentry(i)) {
             if (record_.stopped) {
-                logevent(L"File removed unfinished: " + entryfile(i));
+                logevent("File removed unfinished: ", entryfile(i));
                 return;
             }
             logentryfailure(i);
@@ -242,9 +242,9 @@ std::wstring tinstallengine::entryfile(std::size_t index) const {
 void tinstallengine::logentryfailure(std::size_t index) {
     if (!logging()) return;
     const tfileentry& e = entries[index];
-    const std::wstring path =
+    std::wstring path =
         (removebackslash(destfolder) + arraywide(e.relfolder)).append(L"\\").append(arraywide(e.filename));
-    logfailure((L"File not written: " + path).append(L": ").append(message));
+    logfailure("File not written: ", path.append(L": ").append(message));
 }
 
 std::int64_t tinstallengine::installedbytes() const {
@@ -276,7 +276,7 @@ void tinstallengine::writeuninstallercopy() {
         return;
     }
     message = L"Unable to write the uninstaller (" + path + L")";
-    logfailure(L"File not written: " + path);
+    logfailure("File not written: ", path);
     failed = true;
 }
 

@@ -27,6 +27,10 @@ void putnumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
+void setnumber(std::uint8_t* at, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<std::uint8_t>(value >> shift);
+}
+
 void puttext(std::vector<std::uint8_t>& out, const std::wstring& text) {
     putnumber(out, static_cast<std::uint32_t>(text.size()));
     for (wchar_t c : text) {
@@ -111,14 +115,14 @@ bool recreateservice(const tremovedservice& service) {
     return created;
 }
 
-// A line of the rollback in the log: "Rollback: ", what, subject; a failed
-// undo's with the reason. Returns done.
-bool logundo(bool done, const wchar_t* what, const std::wstring& subject) {
-    const std::wstring line = std::wstring(L"Rollback: ") + what + subject;
+// A line of the rollback in the log: lead ("Rollback: " and what became of
+// it, plain ASCII kept in 8 bits), subject; a failed undo's with the reason.
+// Returns done.
+bool logundo(bool done, const char* lead, const std::wstring& subject) {
     if (done) {
-        logevent(line);
+        logevent(lead, subject);
     } else {
-        logfailure(line);
+        logfailure(lead, subject);
     }
     return done;
 }
@@ -131,22 +135,23 @@ bool undo(const tjournalrecord& r, bool reached) {
         if (!folderexists(r.path)) {
             if (!reached) return true;
         } else if (!removedir(r.path)) {  // a folder that holds anything not ours stays
-            return logundo(true, L"folder kept (not empty): ", r.path);
+            return logundo(true, "Rollback: folder kept (not empty): ", r.path);
         }
-        return logundo(true, L"folder removed: ", r.path);
+        return logundo(true, "Rollback: folder removed: ", r.path);
     case tjournalrecord::filecreated:
         if (!reached && !fileexists(r.path)) return true;
         done = deletefile(r.path);
-        return logundo(done, done ? L"file removed: " : L"file not removed: ", r.path);
+        return logundo(done, done ? "Rollback: file removed: " : "Rollback: file not removed: ", r.path);
     case tjournalrecord::filereplaced:
         // Without the copy the rename never happened: the file at path is
         // still the earlier one.
         if (!fileexists(r.aside)) return true;
         done = deletefile(r.path) && renamefile(r.aside, r.path);
-        return logundo(done, done ? L"file restored: " : L"file not restored: ", r.path);
+        return logundo(done, done ? "Rollback: file restored: " : "Rollback: file not restored: ", r.path);
     case tjournalrecord::serviceremoved:
         done = recreateservice(r.service);
-        return logundo(done, done ? L"service restored: " : L"service not restored: ", fromansi(r.service.name));
+        return logundo(done, done ? "Rollback: service restored: " : "Rollback: service not restored: ",
+                       fromansi(r.service.name));
     case tjournalrecord::committed:
     case tjournalrecord::planvoided:
         break;
@@ -177,35 +182,37 @@ namespace {
 
 // Appends the record, framed, to out.
 void putrecord(std::vector<std::uint8_t>& out, const tjournalrecord& record) {
-    std::vector<std::uint8_t> payload;
-    payload.push_back(record.kind);
+    // The frame's length and CRC-32 are filled in once the payload behind
+    // them is written.
+    const std::size_t frame = out.size();
+    putnumber(out, 0);
+    putnumber(out, 0);
+    out.push_back(record.kind);
     switch (record.kind) {
     case tjournalrecord::foldercreated:
     case tjournalrecord::filecreated:
     case tjournalrecord::planvoided:
-        puttext(payload, record.path);
-        break;
     case tjournalrecord::filereplaced:
-        puttext(payload, record.path);
-        puttext(payload, record.aside);
+        puttext(out, record.path);
+        if (record.kind == tjournalrecord::filereplaced) puttext(out, record.aside);
         break;
     case tjournalrecord::serviceremoved: {
         const tserviceconfig& c = record.service.config;
-        puttext(payload, fromansi(record.service.name));
-        puttext(payload, c.displayname);
-        puttext(payload, c.program);
-        puttext(payload, c.account);
-        putnumber(payload, c.servicetype);
-        putnumber(payload, c.starttype);
-        putnumber(payload, record.service.running ? 1 : 0);
+        puttext(out, fromansi(record.service.name));
+        puttext(out, c.displayname);
+        puttext(out, c.program);
+        puttext(out, c.account);
+        putnumber(out, c.servicetype);
+        putnumber(out, c.starttype);
+        putnumber(out, record.service.running ? 1 : 0);
         break;
     }
     case tjournalrecord::committed:
         break;
     }
-    putnumber(out, static_cast<std::uint32_t>(payload.size()));
-    putnumber(out, crc32update(0, payload.data(), payload.size()));
-    out.insert(out.end(), payload.begin(), payload.end());
+    const std::size_t length = out.size() - frame - 8;
+    setnumber(&out[frame], static_cast<std::uint32_t>(length));
+    setnumber(&out[frame + 4], crc32update(0, &out[frame + 8], length));
 }
 
 }  // namespace
@@ -242,11 +249,9 @@ tjournalread decodejournal(const std::vector<std::uint8_t>& bytes, std::wstring&
         case tjournalrecord::foldercreated:
         case tjournalrecord::filecreated:
         case tjournalrecord::planvoided:
-            record.path = r.text();
-            break;
         case tjournalrecord::filereplaced:
             record.path = r.text();
-            record.aside = r.text();
+            if (record.kind == tjournalrecord::filereplaced) record.aside = r.text();
             break;
         case tjournalrecord::serviceremoved: {
             tserviceconfig& c = record.service.config;
@@ -300,7 +305,7 @@ bool removejournal(const std::wstring& path) {
 }  // namespace
 
 std::wstring journalpath(const std::string& exename) {
-    return addbackslash(journalfolder()) + fromansi(exename) + L".journal";
+    return (journalfolder() + L"\\").append(fromansi(exename)).append(L".journal");
 }
 
 bool tjournal::begin(const std::wstring& productname) {
@@ -308,8 +313,10 @@ bool tjournal::begin(const std::wstring& productname) {
     planned_.clear();
     nextplanned_ = 0;
     plannedfolder_.clear();
-    runid_ = fromansi(inttotext(static_cast<std::int64_t>(GetCurrentProcessId()))) + L"-" +
-             fromansi(inttotext(static_cast<std::int64_t>(GetTickCount())));
+    asidepart_ = ("." + inttotext(static_cast<std::int64_t>(GetCurrentProcessId())))
+                     .append("-")
+                     .append(inttotext(static_cast<std::int64_t>(GetTickCount())))
+                     .append("-");
     asidecount_ = 0;
     if (!forcedirs(parentfolder(path_)) || !createwrite(file_, path_)) return false;
     if (write(encodejournalheader(productname))) return true;
@@ -386,8 +393,10 @@ bool tjournal::createfolders(const std::wstring& folder) {
 
 std::wstring tjournal::asidename(const std::wstring& path) {
     for (;;) {
-        const std::wstring name =
-            path + L"." + runid_ + L"-" + fromansi(inttotext(static_cast<std::int64_t>(++asidecount_))) + L".wrenold";
+        // The name's end is ASCII, made in 8 bits and widened once.
+        const std::string ending =
+            (asidepart_ + inttotext(static_cast<std::int64_t>(++asidecount_))).append(".wrenold");
+        const std::wstring name = path + fromansi(ending);
         if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
     }
 }

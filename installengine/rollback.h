@@ -115,7 +115,9 @@ private:
     std::vector<tjournalrecord> planned_;  // in the order the run reaches them
     std::size_t nextplanned_ = 0;
     std::wstring plannedfolder_;  // the folder of the path planned last
-    std::wstring runid_;
+    // ".<process id>-<tick count at the start>-": the set-aside names' mark
+    // of this run, ASCII.
+    std::string asidepart_;
     unsigned asidecount_ = 0;
 };
 

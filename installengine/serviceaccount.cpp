@@ -34,11 +34,11 @@ bool setaccountpassword(const std::wstring& user, std::wstring& password) {
 // Logs what became of the account user: done when ok, else notdone with the
 // failure on record; passes ok on. The texts are plain ASCII, kept in 8 bits.
 bool logaccount(bool ok, const char* done, const char* notdone, const std::string& user) {
-    const std::wstring line = fromansi((ok ? done : notdone) + user);
+    const std::wstring name = fromansi(user);
     if (ok)
-        logevent(line);
+        logevent(done, name);
     else
-        logfailure(line);
+        logfailure(notdone, name);
     return ok;
 }
 
@@ -145,7 +145,7 @@ bool createserviceaccount(const std::string& user, const std::string& password) 
 
 bool createaccountservice(const std::string& name, const tserviceconfig& config, const std::string& password) {
     if (password.empty()) {
-        logfailure(L"No password could be made for the service account; service not created: " + fromansi(name));
+        logfailure("No password could be made for the service account; service not created: ", fromansi(name));
         return false;
     }
     createserviceaccount(serviceaccountname, password);

@@ -39,7 +39,7 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
     for (int slot = 0; slot < 5; ++slot) {
         if (c.services[slot].length == 0) break;
         const std::string name = c.servicenames[slot].str();
-        const std::wstring program = L"\"" + addbackslash(destfolder) + fromansi(c.services[slot].str()) + L"\"";
+        const std::wstring program = L"\"" + addbackslash(destfolder) + fromansi(c.services[slot]) + L"\"";
         const std::string exename = c.exename.str();
 
         bool created = false;

@@ -13,10 +13,10 @@ void tinstallengine::createshortcuts() {
     const tsetupconfig& c = config();
     groupfolder = addbackslash(removebackslash(getprogramsfolder()) + arraywide(c.startmenufolder));
 
-    const std::wstring name = fromansi(c.productname.str());
+    const std::wstring name = fromansi(c.productname);
     const std::wstring linkname = cleanfilename(name) + L".lnk";
     const std::wstring destination = addbackslash(destfolder);
-    const std::wstring programname = fromansi(c.exename.str());
+    const std::wstring programname = fromansi(c.exename);
     const tshortcut product{destination + programname, std::wstring(), trimtext(name), removebackslash(destfolder)};
     // The product's own shortcut, named after it, in folder.
     const auto productlink = [&](const std::wstring& folder) { createshortcut(product, folder + linkname); };
@@ -34,7 +34,7 @@ void tinstallengine::createshortcuts() {
             // "file -switch": the target is the part before the first "-",
             // the arguments start with it.
             const std::string entry = c.shortcutfiles[slot].str();
-            const std::wstring caption = fromansi(c.shortcutcaptions[slot].str());
+            const std::wstring caption = fromansi(c.shortcutcaptions[slot]);
             grouplink({destination + fromansi(shortcutprogram(entry)), fromansi(shortcutarguments(entry)),
                        trimtext(caption), product.workingfolder},
                       caption);

@@ -29,7 +29,7 @@ bool isdevice(std::u16string_view name) {
     }
     for (const char* plain : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
         if (std::strcmp(stem, plain) == 0) return true;
-    return n == 4 && (std::strncmp(stem, "COM", 3) == 0 || std::strncmp(stem, "LPT", 3) == 0) && stem[3] >= '0' &&
+    return n == 4 && (std::memcmp(stem, "COM", 3) == 0 || std::memcmp(stem, "LPT", 3) == 0) && stem[3] >= '0' &&
            stem[3] <= '9';
 }
 
