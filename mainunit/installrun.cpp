@@ -52,12 +52,14 @@ private:
 // would delete what is not its own. A folder that does not exist yet, even
 // on a drive that does not answer now, is the engine's to create.
 bool Triform::destinationaccepted() {
-    const std::wstring refusal = destinationrefusal(installpath.text());
-    if (refusal.empty()) return true;
-    messagedlg(handle(),
-               refusal + L"\n\nPlease choose a folder of its own for " + fromansi(chosenproduct().productname.str()) +
-                   L", such as \"" + proposedfolder() + L"\".",
-               tdialogtype::error, tdialogbuttons::ok);
+    std::wstring message = destinationrefusal(installpath.text());
+    if (message.empty()) return true;
+    message += L"\n\nPlease choose a folder of its own for ";
+    message += fromansi(chosenproduct().productname.str());
+    message += L", such as \"";
+    message += proposedfolder();
+    message += L"\".";
+    messagedlg(handle(), message, tdialogtype::error, tdialogbuttons::ok);
     if (installpath.handle) SetFocus(installpath.handle);
     return false;
 }
@@ -80,7 +82,10 @@ void Triform::startinstall() {
     if (!engine->openproduct(config)) {
         // Without a directory there is nothing the engine could install.
         archivefailed = true;
-        showerror(handle(), L"Problem accessing setup data. (" + engine->message + L")");
+        std::wstring message = L"Problem accessing setup data. (";
+        message += engine->message;
+        message += L")";
+        showerror(handle(), message);
         close();
         return;
     }
@@ -106,8 +111,10 @@ void Triform::tengineport::installdone(bool failed) {
 
 void Triform::installcomplete() {
     if (installfailed) {
-        messagedlg(handle(), L"An error occurred during the installation process. (" + engine->message + L")",
-                   tdialogtype::error, tdialogbuttons::ok);
+        std::wstring message = L"An error occurred during the installation process. (";
+        message += engine->message;
+        message += L")";
+        messagedlg(handle(), message, tdialogtype::error, tdialogbuttons::ok);
         close();
         return;
     }

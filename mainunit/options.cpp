@@ -1,5 +1,6 @@
 #include "mainunit/options.h"
 
+#include "cmfunit/cmdline.h"
 #include "cmfunit/strings.h"
 
 namespace wren {
@@ -104,13 +105,16 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
             options.destination = folder;
             return true;
         } else {
-            error = L"The option " + word.text + L" is not known" +
-                    (uninstallmode ? L" to the uninstaller." : L" to the installer.");
+            error = L"The option ";
+            error += word.text;
+            error += uninstallmode ? L" is not known to the uninstaller." : L" is not known to the installer.";
             return false;
         }
     }
     return true;
 }
+
+bool uninstallrequested() { return getparam(1) == L"-ui"; }
 
 // ASCII only: the same characters in every code page, in half the bytes of a
 // wide text.

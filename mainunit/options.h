@@ -33,4 +33,7 @@ bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions&
 // The text /? shows: the options and the exit codes.
 std::wstring usagetext();
 
+// Whether this run is the uninstaller's: "-ui" as argument 1.
+bool uninstallrequested();
+
 }  // namespace wren

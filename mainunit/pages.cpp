@@ -22,9 +22,13 @@ std::wstring Triform::proposedfolder() const {
 void Triform::FormShow() {
     if (startupfailed) return;
     std::wstring product = fieldtext(config.productname);
-    setcaption(product + (uninstallmode ? L" Uninstaller - Wrenlow" : L" Installer - Wrenlow"));
+    std::wstring caption = product;
+    caption += uninstallmode ? L" Uninstaller - Wrenlow" : L" Installer - Wrenlow";
+    setcaption(caption);
     if (!uninstallmode) {
-        std::wstring title = L"Welcome to the " + product + L" installer!";
+        std::wstring title = L"Welcome to the ";
+        title += product;
+        title += L" installer!";
         if (textwidth(boldfont, title) > welcometitle.width) {
             welcometitle.settext(L"Welcome to the...");
             welcometitle2.settextaround("", product, " installer!");

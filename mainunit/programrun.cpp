@@ -28,8 +28,7 @@ int refuse(const toptions& options, const std::wstring& text, int code) {
 
 // The options that set up the wizard before it is shown; an exit code
 // when they cannot be followed, else success.
-int applyoptions(const toptions& options, tproductlock& lock) {
-    Triform& form = *riform;
+int applyoptions(Triform& form, const toptions& options, tproductlock& lock) {
     form.options = options;
     const std::string exename = form.config.exename.str();
     const std::string productname = form.config.productname.str();
@@ -59,22 +58,23 @@ int applyoptions(const toptions& options, tproductlock& lock) {
 int runwizard(const toptions& options) {
     tproductlock lock;
     riform = new Triform;  // runs FormCreate: the mode and the settings
-    dir = new Tdir;        // the folder chooser, also after a failed start-up
+    Triform& form = *riform;
+    dir = new Tdir;  // the folder chooser, also after a failed start-up
     dir->FormCreate();
-    if (riform->startupfailed) {
-        startrunlog(options, riform->uninstallmode, std::string(), std::string());
-        logansi(riform->uninstallmode ? nouninstallinformation : "The setup data cannot be read");
+    if (form.startupfailed) {
+        startrunlog(options, form.uninstallmode, std::string(), std::string());
+        logansi(form.uninstallmode ? nouninstallinformation : "The setup data cannot be read");
     } else {
-        const int refused = applyoptions(options, lock);
+        const int refused = applyoptions(form, options, lock);
         if (refused != exitcode::success) return refused;
     }
-    riform->show();  // runs FormShow
+    form.show();  // runs FormShow
     tform::run();
 
     // A cancelled engine has stopped by now, or has had its few seconds:
     // the process does not wait for it any longer.
-    const bool released = riform->releaseengine();
-    const int code = riform->exitcode();
+    const bool released = form.releaseengine();
+    const int code = form.exitcode();
     endrunlog(code);
     if (!released) ExitProcess(static_cast<UINT>(code));
     return code;
@@ -83,7 +83,7 @@ int runwizard(const toptions& options) {
 }  // namespace
 
 int runprogram() {
-    const bool uninstallmode = getparam(1) == L"-ui";
+    const bool uninstallmode = uninstallrequested();
     toptions options;
     std::wstring error;
     if (!parseoptions(GetCommandLineW(), uninstallmode, options, error)) {

@@ -7,6 +7,7 @@
 #include "installengine/installengine.h"
 #include "mainunit/installedproduct.h"
 #include "mainunit/loadsetupdata.h"
+#include "mainunit/unattended.h"
 #include "winkit/dialogs.h"
 
 using namespace wren;
@@ -32,7 +33,7 @@ void Triform::FormCreate() {
     startupfailed = false;
     installprogress.setdoublebuffered(true);
     installfailed = false;
-    uninstallmode = getparam(1) == L"-ui";
+    uninstallmode = uninstallrequested();
     FormResize();
     bool started = uninstallmode ? startupuninstall() : startupinstall();
     if (!started) {
@@ -45,7 +46,7 @@ void Triform::FormCreate() {
 // installation wrote for the program named by argument 2.
 bool Triform::startupuninstall() {
     if (readinstalledproduct(getparam(2), config, installfolder)) return true;
-    starterror(L"Could not find uninstall information for this program.");
+    starterror(fromansi(nouninstallinformation));
     return false;
 }
 

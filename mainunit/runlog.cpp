@@ -25,7 +25,9 @@ std::wstring defaultlogpath(bool uninstallmode, const std::string& productname) 
     wsprintfA(stamp, "%04u-%02u-%02u %02u-%02u-%02u.log", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
               now.wSecond);
     const std::wstring name = productname.empty() ? L"Wrenlow" : cleanfilename(fromansi(productname));
-    std::wstring path = addbackslash(folder) + name + (uninstallmode ? L" uninstall " : L" install ");
+    std::wstring path = addbackslash(folder);
+    path += name;
+    path += uninstallmode ? L" uninstall " : L" install ";
     return path += fromansi(stamp);
 }
 
@@ -80,11 +82,18 @@ void startrunlog(const toptions& options, bool uninstallmode, const std::string&
             tail += inttotext(size);
             tail += " bytes)";
         }
-        logevent("Setup file: ", self + fromansi(tail));
+        std::wstring line = self;
+        line += fromansi(tail);
+        logevent("Setup file: ", line);
     }
     if (!productname.empty()) {
-        std::wstring line = fromansi("Product: " + productname);
-        if (!version.empty()) line += fromansi(" " + version);
+        std::string lead = "Product: ";
+        lead += productname;
+        std::wstring line = fromansi(lead);
+        if (!version.empty()) {
+            line += L' ';
+            line += fromansi(version);
+        }
         logevent(line);
     }
 }

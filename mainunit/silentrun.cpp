@@ -42,7 +42,6 @@ public:
     void processmessages() override {}
     void showuninstallfinish() override {}
     bool confirmsettingsdeletion(const std::wstring&) override { return purge_; }
-    bool silent() const override { return true; }
 
 private:
     bool purge_;
@@ -83,8 +82,10 @@ int installsilently(const toptions& options, tproductlock& lock) {
             return exitcode::badcommandline;
         }
         form.record = bundle;
-        logevent("Bundle product chosen: ",
-                 fromansi(bundle.productname.str()) + L" " + fromansi(bundle.version.str()));
+        std::wstring chosen = fromansi(bundle.productname.str());
+        chosen += L' ';
+        chosen += fromansi(bundle.version.str());
+        logevent("Bundle product chosen: ", chosen);
     } else {
         form.record.hasbundle = 0;
     }

@@ -22,7 +22,8 @@ bool chooseinstallfolder(const toptions& options, const tsetupconfig& product, s
     if (options.destination) {
         folder = removebackslash(*options.destination);
     } else {
-        folder = removebackslash(getprogramfilesfolder()) + arraywide(product.defaultfolder);
+        folder = removebackslash(getprogramfilesfolder());
+        folder += arraywide(product.defaultfolder);
     }
     const std::wstring refusal = installfolderrefusal(folder);
     if (refusal.empty()) return true;
@@ -54,7 +55,10 @@ bool finishinterruptedinstallation(const std::string& exename, const std::string
         outcome = " was made by a newer setup. Run that setup again to undo it.";
         break;
     }
-    const std::wstring text = fromansi("An interrupted installation of " + productname) + fromansi(outcome);
+    std::string lead = "An interrupted installation of ";
+    lead += productname;
+    std::wstring text = fromansi(lead);
+    text += fromansi(outcome);
     const bool goon = result == trecovery::undone || result == trecovery::finished;
     if (goon)
         logevent(text);
@@ -66,8 +70,11 @@ bool finishinterruptedinstallation(const std::string& exename, const std::string
 }
 
 std::wstring alreadyrunningtext(const std::string& productname) {
-    return fromansi("Another installation of " + productname) +
-           fromansi(" is running. Wait until it has ended, then try again.");
+    std::string lead = "Another installation of ";
+    lead += productname;
+    std::wstring text = fromansi(lead);
+    text += fromansi(" is running. Wait until it has ended, then try again.");
+    return text;
 }
 
 }  // namespace wren

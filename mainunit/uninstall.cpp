@@ -57,7 +57,7 @@ int deletetree(HWND owner, TText source, int(WINAPI* operate)(TOperation*), bool
 // 0 when the shell reports success, else its result.
 int deletefoldertree(tuninstallform& form, const std::wstring& path) {
     const HWND owner = form.window();
-    const bool silent = form.silent();
+    const bool silent = owner == nullptr;
     const int result = osatleast50() ? deletetree(owner, path, SHFileOperationW, silent)
                                      : deletetree(owner, toansi(path), SHFileOperationA, silent);
     if (result == 0) {
@@ -185,7 +185,11 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
 
     std::string uninstalling = "Uninstalling ";
     uninstalling += readproductvalue(inputs, "displayname");
-    form.showinstallingpage(L"Performing Uninstall", fromansi(uninstalling) + L"...");
+    // Widened before the ASCII ending, which a malformed double-byte name
+    // must not swallow.
+    std::wstring label = fromansi(uninstalling);
+    label += L"...";
+    form.showinstallingpage(L"Performing Uninstall", label);
     form.processmessages();
     // A cancel confirmed during the message pass stops it here, before
     // anything is touched; after it there is no cancel.
@@ -203,7 +207,11 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     if (check.verdict != tfolderverdict::own && check.verdict != tfolderverdict::absent) {
         const std::wstring reason = refusalreason(check);
         logevent("Uninstall refused: ", reason);
-        std::wstring message = fromansi("Wrenlow did not remove " + inputs.productname) + L": " + reason;
+        std::string lead = "Wrenlow did not remove ";
+        lead += inputs.productname;
+        std::wstring message = fromansi(lead);
+        message += L": ";
+        message += reason;
         message += fromansi(".\n\nNothing was removed, and the uninstall can be run again.");
         form.showfailure(message);
         return false;
@@ -217,7 +225,9 @@ bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const st
     // stops here so that the entry can be run again.
     if (check.verdict == tfolderverdict::own) {
         if (const int result = deletefoldertree(form, folder)) {
-            std::wstring message = L"Wrenlow could not delete the folder \"" + folder + L"\" (";
+            std::wstring message = L"Wrenlow could not delete the folder \"";
+            message += folder;
+            message += L"\" (";
             message += failurereason(static_cast<std::uint32_t>(result));
             message += L").\n\nThe entry of ";
             message += product;

@@ -23,7 +23,9 @@ namespace wren {
 class tuninstallform {
 public:
     virtual ~tuninstallform() = default;
-    // Owner of the settings question and of the shell's file operations.
+    // Owner of the settings question and of the shell's file operations;
+    // none when no window may appear: the shell's file operations then show
+    // no error box either.
     virtual HWND window() = 0;
     // Shows the installing page with these texts; the progress bar stays.
     virtual void showinstallingpage(const std::wstring& title, const std::wstring& label) = 0;
@@ -43,9 +45,6 @@ public:
     virtual void showuninstallfinish() = 0;
     // Whether the user's settings folder goes too; the wizard asks question.
     virtual bool confirmsettingsdeletion(const std::wstring& question);
-    // True when no window may appear: the shell's file operations then show
-    // no error box either.
-    virtual bool silent() const { return false; }
 };
 
 // Runs the whole procedure. config holds exename, productname,

@@ -87,7 +87,9 @@ void addprofiles(std::vector<std::wstring>& list, const std::wstring& profiles) 
     addfolder(list, profiles);
     const std::wstring parent = addbackslash(profiles);
     WIN32_FIND_DATAW found;
-    townedsearch search(FindFirstFileW((parent + L"*").c_str(), &found));
+    std::wstring pattern = parent;
+    pattern += L'*';
+    townedsearch search(FindFirstFileW(pattern.c_str(), &found));
     if (!search) return;
     do {
         const wchar_t* name = found.cFileName;
@@ -277,8 +279,13 @@ std::wstring refusalreason(const tfoldercheck& check) {
             witherror = true;
             break;
     }
-    std::wstring text = lead + check.folder + fromansi(rest);
-    if (witherror) text += failurereason(check.error) + L")";
+    std::wstring text = lead;
+    text += check.folder;
+    text += fromansi(rest);
+    if (witherror) {
+        text += failurereason(check.error);
+        text += L')';
+    }
     return text;
 }
 
@@ -289,7 +296,8 @@ std::wstring destinationrefusal(const std::wstring& folder) {
         return {};
     std::wstring reason = refusalreason(check);
     if (!reason.empty() && reason[0] >= L'a' && reason[0] <= L'z') reason[0] = static_cast<wchar_t>(reason[0] - 32);
-    return reason + L".";
+    reason += L'.';
+    return reason;
 }
 
 std::wstring serviceprogramfile(const std::wstring& commandline) {

@@ -54,11 +54,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace wren {
 
-// Every message the standard library hands to the raisers below, in the
-// release build (librarymessages.h).
-extern const char librarymessage[] = "";
-
-// The release build's inline raiser of out-of-range errors ends here.
+// The release build's inline raisers (librarymessages.h) end here.
 void libraryfailure() { giveup(); }
 
 }  // namespace wren
@@ -67,22 +63,22 @@ namespace std {
 
 void __throw_bad_alloc() { giveup(); }
 void __throw_bad_array_new_length() { giveup(); }
-void __throw_length_error(const char*) { giveup(); }
 void __throw_bad_exception() { giveup(); }
 void __throw_bad_cast() { giveup(); }
 void __throw_bad_typeid() { giveup(); }
 void __throw_bad_function_call() { giveup(); }
+#ifndef WREN_INLINE_RAISERS  // inline in the release build (librarymessages.h)
 void __throw_logic_error(const char*) { giveup(); }
 void __throw_domain_error(const char*) { giveup(); }
 void __throw_invalid_argument(const char*) { giveup(); }
+void __throw_length_error(const char*) { giveup(); }
 void __throw_out_of_range(const char*) { giveup(); }
-#ifndef WREN_INLINE_OUT_OF_RANGE  // inline in the release build (librarymessages.h)
 void __throw_out_of_range_fmt(const char*, ...) { giveup(); }
-#endif
 void __throw_runtime_error(const char*) { giveup(); }
 void __throw_range_error(const char*) { giveup(); }
 void __throw_overflow_error(const char*) { giveup(); }
 void __throw_underflow_error(const char*) { giveup(); }
+#endif
 
 }  // namespace std
 

@@ -188,9 +188,13 @@ TEST(GuiUnattended, BundleInstallsTheBundleProduct) {
     ASSERT_FALSE(setup.empty());
     removetree(L"C:\\Program Files\\Wrenlow Bundle Sample");
 
-    trun install = runcommand(inquotes(setup) + L" /BUNDLE /S");
+    const std::wstring log = workdir(L"silentbundlelog") + L"\\install.log";
+    trun install = runcommand(inquotes(setup) + L" /BUNDLE /S /LOG=" + inquotes(log));
     EXPECT_EQ(install.code, 0u);
     EXPECT_EQ(install.windows, 0);
+    const std::vector<std::uint8_t> logbytes = readbytes(log);
+    const std::string logtext(logbytes.begin(), logbytes.end());
+    EXPECT_NE(logtext.find("Bundle product chosen: Wrenlow Bundle Sample 3.0\r\n"), std::string::npos) << logtext;
     EXPECT_TRUE(fileexists(L"C:\\Program Files\\Wrenlow Bundle Sample\\bundlesample.exe"));
     EXPECT_FALSE(fileexists(L"C:\\Program Files\\Wrenlow Bundle Sample\\mainsample.exe"));
     EXPECT_FALSE(fileexists(L"C:\\Program Files\\Wrenlow Main Sample"));

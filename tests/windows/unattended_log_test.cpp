@@ -53,7 +53,6 @@ public:
     void processmessages() override {}
     void showuninstallfinish() override { finished = true; }
     bool confirmsettingsdeletion(const std::wstring&) override { return false; }
-    bool silent() const override { return true; }
     bool finished = false;
 };
 
