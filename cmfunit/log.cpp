@@ -79,7 +79,9 @@ void logfailure(const char* lead, const std::wstring& text) {
     logevent(lead, failure.empty() ? text : text + L": " + failure);
 }
 
-std::wstring keyname(HKEY root, const std::string& key) {
+std::wstring keyname(HKEY root, const std::string& key) { return fromansi(ansikeyname(root, key)); }
+
+std::string ansikeyname(HKEY root, const std::string& key) {
     // The root's name is ASCII: joined to the 8-bit key before one widening.
     const char* name = "HKEY";
     if (root == HKEY_LOCAL_MACHINE) name = "HKEY_LOCAL_MACHINE";
@@ -87,7 +89,7 @@ std::wstring keyname(HKEY root, const std::string& key) {
     if (root == HKEY_CLASSES_ROOT) name = "HKEY_CLASSES_ROOT";
     std::string text = name;
     text += '\\';
-    return fromansi(text += key);
+    return text += key;
 }
 
 }  // namespace wren

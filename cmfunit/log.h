@@ -39,5 +39,7 @@ std::wstring failuredescription();
 // A key as the log names it: "HKEY_LOCAL_MACHINE" (or another root the
 // installer writes below), a backslash and the key.
 std::wstring keyname(HKEY root, const std::string& key);
+// The same in 8 bits, for a caller that adds to it before widening.
+std::string ansikeyname(HKEY root, const std::string& key);
 
 }  // namespace wren

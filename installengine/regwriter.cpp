@@ -22,12 +22,13 @@ bool tregwriter::writevalue(const std::string& key, const char* name, DWORD type
         written = status == ERROR_SUCCESS || failedcall(tcall::regsetvalueex, status);
     }
     if (logging()) {
-        const std::wstring value = keyname(root_, key) + L"\\" +
-                                   fromansi(*name ? name : "(default)");
+        std::string value = ansikeyname(root_, key);
+        value += '\\';
+        value += *name ? name : "(default)";
         if (written)
-            logevent(L"Registry value written: " + value + L" = " + fromansi(shown));
+            logevent("Registry value written: ", fromansi(value.append(" = ").append(shown)));
         else
-            logfailure(L"Registry value not written: " + value);
+            logfailure("Registry value not written: ", fromansi(value));
     }
     return written;
 }

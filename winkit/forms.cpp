@@ -164,17 +164,19 @@ void tform::setcaption(const std::wstring& text) {
 
 std::wstring tform::caption() const { return windowtext(window); }
 
-int tform::clientwidth() const {
+namespace {
+
+// Empty before the window exists.
+RECT clientarea(HWND window) {
     RECT area{};
     if (window) GetClientRect(window, &area);
-    return area.right;
+    return area;
 }
 
-int tform::clientheight() const {
-    RECT area{};
-    if (window) GetClientRect(window, &area);
-    return area.bottom;
-}
+}  // namespace
+
+int tform::clientwidth() const { return clientarea(window).right; }
+int tform::clientheight() const { return clientarea(window).bottom; }
 
 int tform::textwidth(HFONT textfont, const std::wstring& text) const {
     HDC dc = GetDC(window);

@@ -59,8 +59,7 @@ void tthread::Suspend() {
 void tthread::stopandwait() {
     if (!thread_) return;
     Terminate();
-    suspendpending_ = false;
-    SetEvent(resumeevent_.get());
+    Resume();  // a paused worker wakes to see the request
     WaitFor();
 }
 
