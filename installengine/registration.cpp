@@ -7,6 +7,7 @@
 #include "cmfunit/strings.h"
 #include "installengine/installengine.h"
 #include "installengine/product.h"
+#include "installengine/productvalues.h"
 
 namespace wren {
 namespace {
@@ -25,11 +26,11 @@ void writeapppaths(tregwriter& registry, const tinstallengine& engine) {
         addbackslash(getdesktopfolder()) + cleanfilename(fromansi(engine.productname)) + L".lnk";
 
     registry.writestring(key, "", installedprogram(engine, engine.exename));
-    registry.writestring(key, "Path", encodewide(engine.destfolder));
-    registry.writestring(key, "Displayname", engine.productname);
-    registry.writestring(key, "Startpath", encodewide(arraywide(c.startmenufolder)));
+    registry.writestring(key, installfoldervalue, encodewide(engine.destfolder));
+    registry.writestring(key, productnamevalue, engine.productname);
+    registry.writestring(key, startmenufoldervalue, encodewide(arraywide(c.startmenufolder)));
     registry.writestring(key, "Desktop", encodewide(desktoplink));
-    registry.writestring(key, "AppData", c.settingsfolder.str());
+    registry.writestring(key, settingsfoldervalue, c.settingsfolder.str());
 }
 
 namespace {

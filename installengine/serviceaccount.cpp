@@ -66,7 +66,7 @@ std::string makeaccountpassword() {
                                    "abcdefghijkmnopqrstuvwxyz"   // lower case
                                    "23456789"                    // digits
                                    "!#$%&()*+-.:;<=>?@[]^_{}~";  // symbols
-    constexpr unsigned classends[4] = {24, 49, 57, 82};
+    static constexpr unsigned classends[4] = {24, 49, 57, 82};
     constexpr unsigned size = sizeof alphabet - 1;
     static_assert(size == classends[3], "every character in a class");
     const std::size_t length = 24;

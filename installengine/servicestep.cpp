@@ -9,13 +9,14 @@
 #include "cmfunit/testseams.h"
 #include "installengine/installengine.h"
 #include "installengine/product.h"
+#include "installengine/productvalues.h"
 #include "installengine/serviceaccount.h"
 
 namespace wren {
 
 void tinstallengine::removepreviousservices() {
     const tsetupconfig& c = config();
-    if (readhklm(apppathskey(c.exename.str()), "Displayname", "").empty()) return;
+    if (readhklm(apppathskey(c.exename.str()), productnamevalue, "").empty()) return;
     for (int slot = 0; slot < 5; ++slot) {
         if (c.services[slot].length == 0) break;
         tremovedservice service;

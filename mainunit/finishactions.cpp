@@ -14,7 +14,7 @@ void Triform::finishClick() {
     finished = true;
     if (!uninstallmode) {
         std::wstring folder = addbackslash(installpath.text());
-        if (launch.checked()) shellrunquoted(folder + fromansi(config.exename.str()), std::wstring());
+        if (launch.checked()) shellrunquoted(folder + fromansi(config.exename), std::wstring());
         // The wide call, as for the program: the folder's name may hold
         // letters the 8-bit code page lacks.
         if (readme.checked()) shellrun(folder + L"readme.txt");

@@ -3,6 +3,7 @@
 #include "cmfunit/registry.h"
 #include "cmfunit/strings.h"
 #include "installengine/product.h"
+#include "installengine/productvalues.h"
 
 namespace wren {
 namespace {
@@ -14,11 +15,11 @@ std::string readvalue(const std::string& key, const char* name) { return readhkl
 bool readinstalledproduct(const std::wstring& program, tsetupconfig& config, std::wstring& installfolder) {
     config.exename.assign(toansi(program));
     const std::string key = apppathskey(config.exename.str());
-    config.productname.assign(readvalue(key, "Displayname"));
-    installfolder = decodewide(readvalue(key, "Path"));
-    std::wstring startpath = decodewide(readvalue(key, "Startpath"));
+    config.productname.assign(readvalue(key, productnamevalue));
+    installfolder = decodewide(readvalue(key, installfoldervalue));
+    std::wstring startpath = decodewide(readvalue(key, startmenufoldervalue));
     widetoarray(config.startmenufolder, startpath);
-    config.settingsfolder.assign(readvalue(key, "AppData"));
+    config.settingsfolder.assign(readvalue(key, settingsfoldervalue));
     return !installfolder.empty() && config.productname.length != 0;
 }
 

@@ -55,7 +55,7 @@ bool Triform::destinationaccepted() {
     std::wstring message = destinationrefusal(installpath.text());
     if (message.empty()) return true;
     message += L"\n\nPlease choose a folder of its own for ";
-    message += fromansi(chosenproduct().productname.str());
+    message += fromansi(chosenproduct().productname);
     message += L", such as \"";
     message += proposedfolder();
     message += L"\".";

@@ -7,7 +7,7 @@ using namespace wren;
 
 namespace {
 
-std::wstring fieldtext(const tstring255& field) { return fromansi(field.str()); }
+std::wstring fieldtext(const tstring255& field) { return fromansi(field); }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void Triform::FormShow() {
             welcometitle.settext(title);
             welcometitle2.settext(L"");
         }
-        welcomelabel.settextaround("Wrenlow will install ", product + L" " + fromansi(config.version.str()),
+        welcomelabel.settextaround("Wrenlow will install ", product + L" " + fromansi(config.version),
                                    " on your computer.  It is recommended that you close all other applications "
                                    "before continuing.");
         license.settext(fromansi(licensetext));

@@ -82,9 +82,9 @@ int installsilently(const toptions& options, tproductlock& lock) {
             return exitcode::badcommandline;
         }
         form.record = bundle;
-        std::wstring chosen = fromansi(bundle.productname.str());
+        std::wstring chosen = fromansi(bundle.productname);
         chosen += L' ';
-        chosen += fromansi(bundle.version.str());
+        chosen += fromansi(bundle.version);
         logevent("Bundle product chosen: ", chosen);
     } else {
         form.record.hasbundle = 0;

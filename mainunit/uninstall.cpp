@@ -14,6 +14,7 @@
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
 #include "installengine/product.h"
+#include "installengine/productvalues.h"
 #include "mainunit/uninstallsafety.h"
 
 namespace wren {
@@ -162,7 +163,7 @@ void removeassociation(const tinputs& inputs) {
 
 void removekeys(const tinputs& inputs) {
     // Read before the App Paths key that holds it goes.
-    const std::wstring settingskey = uptozero(decodewide(readproductvalue(inputs, "Startpath")));
+    const std::wstring settingskey = uptozero(decodewide(readproductvalue(inputs, startmenufoldervalue)));
     if (keynamesafe(inputs.productname)) deletekeytree(HKEY_LOCAL_MACHINE, uninstallkey(inputs.productname));
     if (keynamesafe(inputs.exename)) {
         deletekeytree(HKEY_LOCAL_MACHINE, apppathskey(inputs.exename));

@@ -36,7 +36,7 @@ bool Triform::beginremoval() {
 
 void Triform::showfailure(const std::wstring& message) {
     messagedlg(handle(), message, tdialogtype::error, tdialogbuttons::ok);
-    installinglabel.settextaround("", fromansi(config.productname.str()), " was not removed.");
+    installinglabel.settextaround("", fromansi(config.productname), " was not removed.");
     finishbuttons();
 }
 

@@ -27,7 +27,8 @@ bool isdevice(std::u16string_view name) {
         if (c == 0 || c > 0x7F) return false;
         stem[i] = static_cast<char>(c);
     }
-    for (const char* plain : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    static const char* const plainnames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* plain : plainnames)
         if (std::strcmp(stem, plain) == 0) return true;
     return n == 4 && (std::memcmp(stem, "COM", 3) == 0 || std::memcmp(stem, "LPT", 3) == 0) && stem[3] >= '0' &&
            stem[3] <= '9';

@@ -151,8 +151,9 @@ void tform::createwindow(const wchar_t* text, int width, int height, const wchar
                              programinstance(), this);
     if (!window || !dialog) return;
     // Only Move and Close stay on the system menu of a fixed-size dialog.
+    static constexpr UINT removedcommands[] = {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE};
     if (HMENU system = GetSystemMenu(window, FALSE)) {
-        for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
+        for (UINT command : removedcommands)
             DeleteMenu(system, command, MF_BYCOMMAND);
     }
 }
