@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "cmfunit/cmdline.h"
 
@@ -200,10 +201,10 @@ std::wstring extractfolder(const std::wstring& path) {
 }
 
 std::wstring cleanfilename(const std::wstring& name) {
-    static const wchar_t forbidden[] = L"\\/:*?\"<>|";
+    constexpr std::wstring_view forbidden = L"\\/:*?\"<>|";
     std::string result;
     for (wchar_t c : name) {
-        if (std::wstring(forbidden).find(c) != std::wstring::npos) continue;
+        if (forbidden.find(c) != forbidden.npos) continue;
         result += toansi(std::wstring(1, c));
     }
     return fromansi(result);
