@@ -205,7 +205,11 @@ std::wstring cleanfilename(const std::wstring& name) {
     std::string result;
     for (wchar_t c : name) {
         if (forbidden.find(c) != forbidden.npos) continue;
-        result += toansi(std::wstring(1, c));
+        // Each character through the code page on its own (a unit it cannot
+        // convert adds nothing).
+        char bytes[8];
+        const int size = WideCharToMultiByte(CP_ACP, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
+        if (size > 0) result.append(bytes, static_cast<std::size_t>(size));
     }
     return fromansi(result);
 }
