@@ -142,23 +142,31 @@ HTREEITEM tshelltree::insertnode(HTREEITEM parent, LPITEMIDLIST absolute) {
     return item;
 }
 
+// The folders in parent's folder as the shell lists them now, by their full
+// lists (null where one could not be made).
+std::vector<tpidl> tshelltree::childfolders(const node& parent) const {
+    std::vector<tpidl> children;
+    tcomptr<IShellFolder> folder;
+    tcomptr<IEnumIDList> list;
+    // S_FALSE: nothing to enumerate (a drive without media, access denied).
+    if (bindfolder(desktop.get(), parent.absolute.get(), folder) &&
+        folder->EnumObjects(owner, SHCONTF_FOLDERS, list.receive()) == S_OK && list) {
+        LPITEMIDLIST child = nullptr;
+        ULONG fetched = 0;
+        while (list->Next(1, &child, &fetched) == S_OK && fetched == 1) {
+            children.emplace_back(ILCombine(parent.absolute.get(), child));
+            ILFree(child);
+        }
+    }
+    return children;
+}
+
 void tshelltree::populate(HTREEITEM item) {
     node* parent = nodeof(item);
     if (!parent || parent->populated) return;
     parent->populated = true;
-    tcomptr<IShellFolder> folder;
-    tcomptr<IEnumIDList> children;
-    // S_FALSE: nothing to enumerate (a drive without media, access denied).
-    if (bindfolder(desktop.get(), parent->absolute.get(), folder) &&
-        folder->EnumObjects(owner, SHCONTF_FOLDERS, children.receive()) == S_OK && children) {
-        LPITEMIDLIST child = nullptr;
-        ULONG fetched = 0;
-        while (children->Next(1, &child, &fetched) == S_OK && fetched == 1) {
-            LPITEMIDLIST absolute = ILCombine(parent->absolute.get(), child);
-            ILFree(child);
-            if (absolute) insertnode(item, absolute);
-        }
-    }
+    for (tpidl& child : childfolders(*parent))
+        if (child) insertnode(item, child.release());
     sortchildren(item);
     setchildren(item, TreeView_GetChild(tree, item) ? 1 : 0);
 }

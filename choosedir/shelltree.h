@@ -66,6 +66,7 @@ private:
     bool nodedroptarget(HTREEITEM item, tcomptr<IDropTarget>& target) const;
     node* nodeof(HTREEITEM item) const;
     HTREEITEM insertnode(HTREEITEM parent, LPITEMIDLIST absolute);
+    std::vector<tpidl> childfolders(const node& parent) const;
     void populate(HTREEITEM item);
     void refresh(HTREEITEM item);
     void sortchildren(HTREEITEM item);

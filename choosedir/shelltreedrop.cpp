@@ -64,10 +64,10 @@ public:
             result = current->Drop(data, keys, point, effect);
         else
             *effect = DROPEFFECT_NONE;
+        // The drag ends as when it leaves, but the node's target had its
+        // drop instead of a DragLeave.
         current.close();
-        hovered = nullptr;
-        TreeView_SelectDropTarget(tree.tree, nullptr);
-        dragged.close();
+        DragLeave();
         return result;
     }
 

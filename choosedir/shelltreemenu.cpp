@@ -58,11 +58,8 @@ void tshelltree::contextmenu(LPARAM screenpoint) {
         point = {box.left, box.bottom};
         ClientToScreen(tree, &point);
     } else {
-        TVHITTESTINFO hit{};
-        hit.pt = point;
-        ScreenToClient(tree, &hit.pt);
-        item = TreeView_HitTest(tree, &hit);
-        if (!item || !(hit.flags & TVHT_ONITEM)) return;
+        item = itemat({point.x, point.y});
+        if (!item) return;
     }
     node* data = nodeof(item);
     tcomptr<IShellFolder> folder;

@@ -45,18 +45,7 @@ void tshelltree::refresh(HTREEITEM item) {
         setchildren(item, 1);
         return;
     }
-    tcomptr<IShellFolder> folder;
-    tcomptr<IEnumIDList> children;
-    std::vector<tpidl> present;
-    if (bindfolder(desktop.get(), parent->absolute.get(), folder) &&
-        folder->EnumObjects(owner, SHCONTF_FOLDERS, children.receive()) == S_OK && children) {
-        LPITEMIDLIST child = nullptr;
-        ULONG fetched = 0;
-        while (children->Next(1, &child, &fetched) == S_OK && fetched == 1) {
-            present.emplace_back(ILCombine(parent->absolute.get(), child));
-            ILFree(child);
-        }
-    }
+    std::vector<tpidl> present = childfolders(*parent);
     // Drop the nodes that are gone, keep the rest with their subtrees.
     for (HTREEITEM child = TreeView_GetChild(tree, item); child;) {
         HTREEITEM next = TreeView_GetNextSibling(tree, child);

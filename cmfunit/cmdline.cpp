@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <algorithm>
-
 #include "cmfunit/handles.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
@@ -35,9 +33,10 @@ std::string ansiargument(int n) {
         for (; *p != '\0' && (quoted || static_cast<unsigned char>(*p) > ' '); ++p)
             if (*p == '"') quoted = !quoted;
     }
-    // The argument's text without its quotes, made once.
-    std::string argument(start, p);
-    argument.erase(std::remove(argument.begin(), argument.end(), '"'), argument.end());
+    // The argument's text without its quotes.
+    std::string argument;
+    for (; start != p; ++start)
+        if (*start != '"') argument += *start;
     return argument;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "cmfunit/cmdline.h"
 
@@ -200,11 +201,15 @@ std::wstring extractfolder(const std::wstring& path) {
 }
 
 std::wstring cleanfilename(const std::wstring& name) {
-    static const wchar_t forbidden[] = L"\\/:*?\"<>|";
+    constexpr std::wstring_view forbidden = L"\\/:*?\"<>|";
     std::string result;
     for (wchar_t c : name) {
-        if (std::wstring(forbidden).find(c) != std::wstring::npos) continue;
-        result += toansi(std::wstring(1, c));
+        if (forbidden.find(c) != forbidden.npos) continue;
+        // Each character through the code page on its own (a unit it cannot
+        // convert adds nothing).
+        char bytes[8];
+        const int size = WideCharToMultiByte(CP_ACP, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
+        if (size > 0) result.append(bytes, static_cast<std::size_t>(size));
     }
     return fromansi(result);
 }

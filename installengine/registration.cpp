@@ -78,7 +78,7 @@ void registerassociation(const tinstallengine& engine) {
 
     const std::optional<int> slot = associationprogram(c);
     if (!slot) return;
-    const std::string exename = c.exename.str();
+    const std::string& exename = engine.exename;
     const std::string program = *slot == mainprogram ? exename : c.shortcutfiles[*slot].str();
     const std::string programpath = installedprogram(engine, program);
     const std::string caption = *slot == mainprogram ? std::string() : c.shortcutcaptions[*slot].str();
@@ -97,9 +97,9 @@ void registerassociation(const tinstallengine& engine) {
     writeclass("\\shell\\qpkopen", "Open with " + caption);
     writeclass("\\shell\\qpkopen\\command", command);
 
-    // The file-name part of exename names the App Paths key.
-    const std::size_t slash = exename.find_last_of("\\/");
-    const std::string file = slash == std::string::npos ? exename : exename.substr(slash + 1);
+    // The file-name part of exename names the App Paths key (without a
+    // slash, npos + 1 is 0: the whole name).
+    const std::string file = exename.substr(exename.find_last_of("\\/") + 1);
     registry.setroot(HKEY_LOCAL_MACHINE);
     registry.writestring(apppathskey(file), "fileassociations", ext);
 
