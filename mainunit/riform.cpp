@@ -22,7 +22,7 @@ void starterror(const std::wstring& text) {
 
 }  // namespace
 
-Triform::Triform() {
+Triform::Triform(const toptions& runoptions) : options(runoptions) {
     createcontrols();
     FormCreate();
 }
