@@ -133,6 +133,8 @@ private:
     void createcontrols();
     void createwelcomepage();
     void createotherpages();
+    void createpagehead(HWND page, wren::timage& picture, wren::tlabel& title, const char* titletext,
+                        wren::tlabel& label, int labeltop);
     void showpage(wren::tpanel& page);
     void leavewelcomepage();
     bool destinationaccepted();
