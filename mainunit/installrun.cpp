@@ -82,7 +82,7 @@ void Triform::startinstall() {
     if (!engine->openproduct(config)) {
         // Without a directory there is nothing the engine could install.
         archivefailed = true;
-        std::wstring message = L"Problem accessing setup data. (";
+        std::wstring message = fromansi("Problem accessing setup data. (");
         message += engine->message;
         message += L")";
         showerror(handle(), message);
@@ -111,7 +111,7 @@ void Triform::tengineport::installdone(bool failed) {
 
 void Triform::installcomplete() {
     if (installfailed) {
-        std::wstring message = L"An error occurred during the installation process. (";
+        std::wstring message = fromansi("An error occurred during the installation process. (");
         message += engine->message;
         message += L")";
         messagedlg(handle(), message, tdialogtype::error, tdialogbuttons::ok);

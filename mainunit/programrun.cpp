@@ -43,7 +43,8 @@ int applyoptions(Triform& form, const toptions& options, tproductlock& lock) {
     }
     if (options.bundle) {
         if (form.config.hasbundle == 0)
-            return refuse(options, L"/BUNDLE: this setup file holds no bundle product.", exitcode::badcommandline);
+            return refuse(options, fromansi("/BUNDLE: this setup file holds no bundle product."),
+                          exitcode::badcommandline);
         form.installnormalradio.setchecked(false);
         form.installbundleradio.setchecked(true);
     }
