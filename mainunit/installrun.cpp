@@ -89,7 +89,8 @@ void Triform::startinstall() {
         close();
         return;
     }
-    engine->destfolder = installpath.text();
+    const std::wstring destination = installpath.text();
+    engine->destfolder = destination;  // a copy: one call (riform.cpp)
     engine->Resume();
 }
 
