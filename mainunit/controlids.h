@@ -1,6 +1,8 @@
 // Control ids of the wizard form, one per named control. They let a program
 // that drives the wizard from outside (the GUI tests) find every control by
-// its name with GetDlgCtrlID. All ids lie above IDOK and IDCANCEL.
+// its name with GetDlgCtrlID. All ids lie above IDOK and IDCANCEL, and
+// below 128, so that each control's constructor call pushes its id as one
+// byte instead of four.
 #pragma once
 
 #define WREN_WIZARD_CONTROLS(X)                                                                          \
@@ -17,9 +19,11 @@
 
 namespace formid {
 enum : int {
-    before = 199,
+    before = 49,
 #define WREN_CONTROL_ID(name) name,
     WREN_WIZARD_CONTROLS(WREN_CONTROL_ID)
 #undef WREN_CONTROL_ID
+    after
 };
+static_assert(after <= 128, "the ids fit a signed byte");
 }  // namespace formid

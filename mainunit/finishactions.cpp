@@ -30,7 +30,8 @@ void Triform::changeClick() {
     if (!dir) return;
     dir->gotopath(installfolder);
     if (dir->showmodal(handle()) != tmodalresult::ok) return;
-    installfolder = dir->selectedpath();
+    const std::wstring chosen = dir->selectedpath();
+    installfolder = chosen;  // a copy: one call (riform.cpp)
     // As leaving the welcome page proposes: two products in one folder
     // would delete each other.
     installpath.settext(proposedfolder());

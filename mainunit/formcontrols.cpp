@@ -108,9 +108,17 @@ void Triform::createwelcomepage() {
     clicknext1.create(*this, page, "Click 'Next' to continue.", 147, 281);
 }
 
-void Triform::createotherpages() {
-    int height = pages.pageheight();
+// The head of a page with a side picture: the picture, the title and the
+// label below it, which the run fills in.
+void Triform::createpagehead(HWND page, timage& picture, tlabel& title, const char* titletext, tlabel& label,
+                             int labeltop) {
+    makepicture(*this, picture, page, pages.pageheight(), sidepicture);
+    maketitle(*this, title, page, titletext);
+    label.wordwrap = true;
+    label.create(*this, page, "", 147, labeltop, 329, 26);
+}
 
+void Triform::createotherpages() {
     HWND page = licensepage.handle;
     licensetitle.font = boldfont;
     licensetitle.create(*this, page, "License Agreement", 16, 16);
@@ -121,10 +129,7 @@ void Triform::createotherpages() {
     agree.onclick = clickhandler<&Triform::agreeClick>(this);
 
     page = destinationpage.handle;
-    makepicture(*this, Image4, page, height, sidepicture);
-    maketitle(*this, destinationtitle, page, "Destination");
-    installpathlabel.wordwrap = true;
-    installpathlabel.create(*this, page, "", 147, 73, 329, 26);
+    createpagehead(page, Image4, destinationtitle, "Destination", installpathlabel, 73);
     installpath.setbounds(147, 107, 256, 21);
     installpath.create(*this, page);
     change.setbounds(411, 107, 65, 21);
@@ -134,18 +139,12 @@ void Triform::createotherpages() {
     clicknext2.create(*this, page, "", 147, 281, 329);
 
     page = installingpage.handle;
-    makepicture(*this, Image1, page, height, sidepicture);
-    maketitle(*this, installingtitle, page, "Installation in Progress");
-    installinglabel.wordwrap = true;
-    installinglabel.create(*this, page, "", 147, 73, 329, 26);
+    createpagehead(page, Image1, installingtitle, "Installation in Progress", installinglabel, 73);
     installprogress.setbounds(147, 107, 329, 25);
     installprogress.create(*this, page);
 
     page = finishpage.handle;
-    makepicture(*this, Image2, page, height, sidepicture);
-    maketitle(*this, finishtitle, page, "Installation Completed!");
-    finishlabel.wordwrap = true;
-    finishlabel.create(*this, page, "", 147, 64, 329, 26);
+    createpagehead(page, Image2, finishtitle, "Installation Completed!", finishlabel, 64);
     launch.setbounds(171, 122, 329, 17);
     launch.create(*this, page, "");
     launch.setchecked(true);
@@ -154,9 +153,6 @@ void Triform::createotherpages() {
     clickfinish.create(*this, page, "Click 'Finish' to exit Wrenlow.", 147, 281);
 
     page = uninstallfinishpage.handle;
-    makepicture(*this, uninstallimage, page, height, sidepicture);
-    maketitle(*this, uninstallfinishtitle, page, "Uninstall Complete!");
-    uninstallfinishlabel.wordwrap = true;
-    uninstallfinishlabel.create(*this, page, "", 147, 64, 329, 26);
+    createpagehead(page, uninstallimage, uninstallfinishtitle, "Uninstall Complete!", uninstallfinishlabel, 64);
     clickfinish2.create(*this, page, "Click 'Finish' to exit Wrenlow.", 147, 281);
 }

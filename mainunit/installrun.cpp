@@ -82,14 +82,15 @@ void Triform::startinstall() {
     if (!engine->openproduct(config)) {
         // Without a directory there is nothing the engine could install.
         archivefailed = true;
-        std::wstring message = L"Problem accessing setup data. (";
+        std::wstring message = fromansi("Problem accessing setup data. (");
         message += engine->message;
         message += L")";
         showerror(handle(), message);
         close();
         return;
     }
-    engine->destfolder = installpath.text();
+    const std::wstring destination = installpath.text();
+    engine->destfolder = destination;  // a copy: one call (riform.cpp)
     engine->Resume();
 }
 
@@ -111,7 +112,7 @@ void Triform::tengineport::installdone(bool failed) {
 
 void Triform::installcomplete() {
     if (installfailed) {
-        std::wstring message = L"An error occurred during the installation process. (";
+        std::wstring message = fromansi("An error occurred during the installation process. (");
         message += engine->message;
         message += L")";
         messagedlg(handle(), message, tdialogtype::error, tdialogbuttons::ok);

@@ -18,11 +18,15 @@ void Triform::FormResize() {
     // The side pictures fill the page height at its left edge.
     for (timage* image : {&Image3, &Image4, &Image1, &Image2, &uninstallimage})
         image->setbounds(0, 0, image->width, pageheight);
+    // The pages with a side picture put their texts in one column right of
+    // it, with the line "Click ..." at their foot.
     const int x = Image3.left + Image3.width + 16;
+    const int textwidth = pagewidth - x - 16;
+    const int clickline = pageheight - clicknext1.height - 16;
 
-    welcometitle.setbounds(x, 16, pagewidth - x - 16, welcometitle.height);
-    welcomelabel.setbounds(x, welcometitle.top + welcometitle.height + 8, welcometitle.width, welcomelabel.height);
-    clicknext1.moveto(x, pageheight - clicknext1.height - 16);
+    welcometitle.setbounds(x, 16, textwidth, welcometitle.height);
+    welcomelabel.setbounds(x, welcometitle.top + welcometitle.height + 8, textwidth, welcomelabel.height);
+    clicknext1.moveto(x, clickline);
 
     licensetitle.moveto(16, 16);
     licenselabel.moveto(licensetitle.left, licensetitle.top + licensetitle.height + 16);
@@ -32,29 +36,26 @@ void Triform::FormResize() {
                       pageheight - license.top - agree.height - 32);
     agree.moveto(license.left, license.top + license.height + 16);
 
+    // The folder's edit and Change fill the column, 8 apart.
     destinationtitle.moveto(x, 16);
-    installpathlabel.setbounds(destinationtitle.left, welcomelabel.top, pagewidth - destinationtitle.left - 16,
-                               installpathlabel.height);
-    installpath.setbounds(installpathlabel.left, installpathlabel.top + installpathlabel.height + 8,
-                          pagewidth - installpathlabel.left - change.width - 24, installpath.height);
+    installpathlabel.setbounds(x, welcomelabel.top, textwidth, installpathlabel.height);
+    installpath.setbounds(x, installpathlabel.top + installpathlabel.height + 8, textwidth - change.width - 8,
+                          installpath.height);
     change.setbounds(installpath.left + installpath.width + 8, installpath.top, change.width, installpath.height);
-    clicknext2.setbounds(clicknext1.left, clicknext1.top, installpathlabel.width, clicknext2.height);
+    clicknext2.setbounds(x, clickline, textwidth, clicknext2.height);
 
     installingtitle.moveto(x, 16);
-    installinglabel.setbounds(installingtitle.left, installpathlabel.top, pagewidth - installingtitle.left - 16,
-                              installinglabel.height);
-    installprogress.setbounds(installingtitle.left, installinglabel.top + installinglabel.height + 8,
-                              pagewidth - installingtitle.left - 16, installprogress.height);
+    installinglabel.setbounds(x, installpathlabel.top, textwidth, installinglabel.height);
+    installprogress.setbounds(x, installinglabel.top + installinglabel.height + 8, textwidth,
+                              installprogress.height);
 
     finishtitle.moveto(x, 16);
-    finishlabel.setbounds(finishtitle.left, 64, pagewidth - finishtitle.left - 16, finishlabel.height);
-    launch.setbounds(finishlabel.left + 24, finishlabel.top + finishlabel.height + 32, finishlabel.width,
-                     launch.height);
-    readme.setbounds(launch.left, launch.top + 32, launch.width, readme.height);
-    clickfinish.moveto(clicknext2.left, clicknext2.top);
+    finishlabel.setbounds(x, 64, textwidth, finishlabel.height);
+    launch.setbounds(x + 24, finishlabel.top + finishlabel.height + 32, textwidth, launch.height);
+    readme.setbounds(launch.left, launch.top + 32, textwidth, readme.height);
+    clickfinish.moveto(x, clickline);
 
     uninstallfinishtitle.moveto(x, 16);
-    uninstallfinishlabel.setbounds(uninstallfinishtitle.left, 64, pagewidth - uninstallfinishtitle.left - 16,
-                                   uninstallfinishlabel.height);
-    clickfinish2.moveto(clicknext1.left, clicknext1.top);
+    uninstallfinishlabel.setbounds(x, 64, textwidth, uninstallfinishlabel.height);
+    clickfinish2.moveto(x, clickline);
 }

@@ -69,7 +69,6 @@ std::wstring restofline(const std::wstring& line, std::size_t from) {
 }  // namespace
 
 bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions& options, std::wstring& error) {
-    options = toptions{};
     // /S keeps even the message of a bad command line off the screen.
     tword word;
     for (std::size_t at = firstoption(commandline, uninstallmode); nextword(commandline, at, word);) {

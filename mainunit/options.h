@@ -24,10 +24,10 @@ struct toptions {
     std::optional<std::wstring> destination;  // /D=FOLDER
 };
 
-// Reads the options of commandline (the whole line, program path first). In
-// uninstall mode the two words after the program ("-ui" and the program
-// name) are no options. False on a bad command line, with error saying what
-// is wrong.
+// Reads the options of commandline (the whole line, program path first)
+// into options, which come as constructed (every option off). In uninstall
+// mode the two words after the program ("-ui" and the program name) are no
+// options. False on a bad command line, with error saying what is wrong.
 bool parseoptions(const std::wstring& commandline, bool uninstallmode, toptions& options, std::wstring& error);
 
 // The text /? shows: the options and the exit codes.

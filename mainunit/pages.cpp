@@ -1,4 +1,6 @@
 // Page texts and navigation of the wizard.
+#include <cstring>
+
 #include "cmfunit/strings.h"
 #include "installengine/product.h"
 #include "mainunit/riform.h"
@@ -48,7 +50,10 @@ void Triform::FormShow() {
             installbundleradio.setvisible(true);
             bundlelink.settextaround("For more information about ", bundle, " click here");
             bundlelink.setvisible(true);
-            if (config.productname.str().rfind(glentprefix, 0) == 0) {
+            // The name's bytes read in place, as the record holds them.
+            const tstring255& name = config.productname;
+            constexpr std::size_t prefixlength = sizeof glentprefix - 1;
+            if (name.length >= prefixlength && std::memcmp(name.text, glentprefix, prefixlength) == 0) {
                 glentorbundle.setvisible(true);
                 bundlelink.settop(glentorbundle.top + glentorbundle.height);
             }

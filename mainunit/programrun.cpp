@@ -29,7 +29,6 @@ int refuse(const toptions& options, const std::wstring& text, int code) {
 // The options that set up the wizard before it is shown; an exit code
 // when they cannot be followed, else success.
 int applyoptions(Triform& form, const toptions& options, tproductlock& lock) {
-    form.options = options;
     const std::string exename = form.config.exename.str();
     const std::string productname = form.config.productname.str();
     startrunlog(options, form.uninstallmode, productname,
@@ -44,7 +43,8 @@ int applyoptions(Triform& form, const toptions& options, tproductlock& lock) {
     }
     if (options.bundle) {
         if (form.config.hasbundle == 0)
-            return refuse(options, L"/BUNDLE: this setup file holds no bundle product.", exitcode::badcommandline);
+            return refuse(options, fromansi("/BUNDLE: this setup file holds no bundle product."),
+                          exitcode::badcommandline);
         form.installnormalradio.setchecked(false);
         form.installbundleradio.setchecked(true);
     }
@@ -57,7 +57,7 @@ int applyoptions(Triform& form, const toptions& options, tproductlock& lock) {
 
 int runwizard(const toptions& options) {
     tproductlock lock;
-    riform = new Triform;  // runs FormCreate: the mode and the settings
+    riform = new Triform(options);  // runs FormCreate: the mode and the settings
     Triform& form = *riform;
     dir = new Tdir;  // the folder chooser, also after a failed start-up
     dir->FormCreate();

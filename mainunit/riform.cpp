@@ -22,7 +22,7 @@ void starterror(const std::wstring& text) {
 
 }  // namespace
 
-Triform::Triform() {
+Triform::Triform(const toptions& runoptions) : options(runoptions) {
     createcontrols();
     FormCreate();
 }
@@ -52,7 +52,10 @@ bool Triform::startupuninstall() {
 
 // Install mode: the settings come from the setup data behind our own image.
 bool Triform::startupinstall() {
-    installfolder = getprogramfilesfolder();
+    // Copied from a named text: one call, where moving a temporary in is
+    // inlined at each single use (about 140 bytes).
+    const std::wstring programfiles = getprogramfilesfolder();
+    installfolder = programfiles;
     std::wstring failure;
     if (loadsetupdata(getparam(0), config, bundleconfig, licensetext, failure)) return true;
     starterror(failure);

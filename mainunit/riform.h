@@ -22,7 +22,7 @@ class tinstallengine;
 
 class Triform : public wren::tform, public wren::tuninstallform {
 public:
-    Triform();
+    explicit Triform(const wren::toptions& runoptions);
     ~Triform() override;
 
     // Start-up: decides the mode and fills the configuration; on failure
@@ -54,9 +54,9 @@ public:
     // Made when the installation starts; kept to the end of the program,
     // when the program entry frees it after its thread has ended.
     std::unique_ptr<wren::tinstallengine> engine;
-    // The command line's options (/D=, /BUNDLE, /PURGE, /LOG), set before
-    // the form is shown.
-    wren::toptions options;
+    // The command line's options (/D=, /BUNDLE, /PURGE, /LOG): the run's
+    // own, which it keeps until the wizard's message loop has ended.
+    const wren::toptions& options;
 
     // Controls, named as on the form.
     wren::tpanel mainback{formid::mainback};
@@ -133,6 +133,8 @@ private:
     void createcontrols();
     void createwelcomepage();
     void createotherpages();
+    void createpagehead(HWND page, wren::timage& picture, wren::tlabel& title, const char* titletext,
+                        wren::tlabel& label, int labeltop);
     void showpage(wren::tpanel& page);
     void leavewelcomepage();
     bool destinationaccepted();

@@ -206,8 +206,7 @@ tprotectedfolders currentprotectedfolders() {
 }
 
 tfoldercheck checkfolder(const std::wstring& folder, const tprotectedfolders& protect) {
-    tfoldercheck check;
-    check.folder = uptozero(folder);
+    tfoldercheck check{tfolderverdict::notfull, uptozero(folder)};
     auto full = splitfullpath(check.folder);
     if (!full) return check;  // notfull
     if (full->components.empty()) {
