@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "cmfunit/files.h"
 #include "cmfunit/log.h"
@@ -123,6 +125,20 @@ protected:
             const bool last = i == steps - 1;
             writefile(plan[i].path, torn && last ? plan[i].bytes.substr(0, 5) : plan[i].bytes);
         }
+    }
+
+    // The end of a run that did not succeed: its own rollback, or (killed)
+    // the journal it leaves behind played back as the next run does.
+    void endunfinishedrun(std::unique_ptr<tjournal> j, bool killed) {
+        if (!killed) {
+            EXPECT_TRUE(j->rollback());
+        }
+        j.reset();
+        std::wstring name;
+        if (killed) {
+            EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
+        }
+        EXPECT_FALSE(fileexists(journal));
     }
 
     std::wstring root, product, journal;
@@ -469,31 +485,21 @@ TEST_F(Rollback, AFileThatAppearsAtAPlannedPathSurvivesThePlayback) {
     const std::wstring added = product + L"\\added.txt";
     for (bool killed : {true, false}) {
         SCOPED_TRACE(killed ? "killed, played back" : "rolled back");
-        cmfunittest::tfilestate theirs;
-        {
-            tjournal j(journal);
-            ASSERT_TRUE(j.begin(L"Product"));
-            plan(j, {readme, added});
-            ASSERT_TRUE(j.active());
-            // Another program, meanwhile.
-            ASSERT_TRUE(forcedirs(product + L"\\docs\\en"));
-            writewhole(readme, "another program's readme");
-            theirs = cmfunittest::filestate(readme);
+        auto j = std::make_unique<tjournal>(journal);
+        ASSERT_TRUE(j->begin(L"Product"));
+        plan(*j, {readme, added});
+        ASSERT_TRUE(j->active());
+        // Another program, meanwhile.
+        ASSERT_TRUE(forcedirs(product + L"\\docs\\en"));
+        writewhole(readme, "another program's readme");
+        const cmfunittest::tfilestate theirs = cmfunittest::filestate(readme);
 
-            for (const std::wstring& file : {readme, added}) {
-                ASSERT_TRUE(j.createfolders(folderof(file)));
-                ASSERT_TRUE(j.preparefile(file));
-                writefile(file, "the product's file");
-            }
-            if (!killed) {
-                EXPECT_TRUE(j.rollback());
-            }
+        for (const std::wstring& file : {readme, added}) {
+            ASSERT_TRUE(j->createfolders(folderof(file)));
+            ASSERT_TRUE(j->preparefile(file));
+            writefile(file, "the product's file");
         }
-        std::wstring name;
-        if (killed) {
-            EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
-        }
-        EXPECT_FALSE(fileexists(journal));
+        endunfinishedrun(std::move(j), killed);
         EXPECT_EQ(cmfunittest::filestate(readme), theirs) << readwhole(readme);
         EXPECT_FALSE(fileexists(added));
         cmfunittest::removetree(product + L"\\docs");
@@ -511,32 +517,23 @@ TEST_F(Rollback, APlannedSetAsideWhoseFileVanishedIsRecordedAsACreation) {
     for (bool killed : {true, false}) {
         SCOPED_TRACE(killed ? "killed, played back" : "rolled back");
         const cmfunittest::tfilestate earlier = cmfunittest::filestate(table);
-        {
-            tjournal j(journal);
-            ASSERT_TRUE(j.begin(L"Product"));
-            plan(j, {program, table});
-            ASSERT_TRUE(j.active());
-            const std::size_t planned = sizeondisk(journal);
-            // Another program, meanwhile.
-            SetFileAttributesW(table.c_str(), FILE_ATTRIBUTE_NORMAL);
-            ASSERT_TRUE(removefile(table));
+        auto j = std::make_unique<tjournal>(journal);
+        ASSERT_TRUE(j->begin(L"Product"));
+        plan(*j, {program, table});
+        ASSERT_TRUE(j->active());
+        const std::size_t planned = sizeondisk(journal);
+        // Another program, meanwhile.
+        SetFileAttributesW(table.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(removefile(table));
 
-            for (const std::wstring& file : {program, table}) {
-                ASSERT_TRUE(j.preparefile(file));
-                writefile(file, "the product's file");
-            }
-            ASSERT_EQ(j.records().size(), 2u);
-            EXPECT_EQ(j.records()[1].kind, tjournalrecord::filecreated);
-            EXPECT_EQ(sizeondisk(journal), planned + encodejournalrecord(j.records()[1]).size());
-            if (!killed) {
-                EXPECT_TRUE(j.rollback());
-            }
+        for (const std::wstring& file : {program, table}) {
+            ASSERT_TRUE(j->preparefile(file));
+            writefile(file, "the product's file");
         }
-        std::wstring name;
-        if (killed) {
-            EXPECT_EQ(recoverjournal(journal, name), trecovery::undone);
-        }
-        EXPECT_FALSE(fileexists(journal));
+        ASSERT_EQ(j->records().size(), 2u);
+        EXPECT_EQ(j->records()[1].kind, tjournalrecord::filecreated);
+        EXPECT_EQ(sizeondisk(journal), planned + encodejournalrecord(j->records()[1]).size());
+        endunfinishedrun(std::move(j), killed);
         EXPECT_FALSE(fileexists(table)) << "the run's file is removed";
         RemoveDirectoryW((root + L"\\journal").c_str());
         ttree expected = before;
