@@ -10,3 +10,12 @@
 #include <bits/c++config.h>
 #undef _GLIBCXX_EXTERN_TEMPLATE
 #define _GLIBCXX_EXTERN_TEMPLATE -1
+
+// A member that a source calls once is inlined there, as its own copy
+// would go: the move assignments (about 140 bytes each) were inlined at
+// many such single uses. Declared extern here, they are called from the
+// one copy that stringinstances.cpp makes.
+#define WREN_STRING_INSTANCES 1
+#include <string>
+extern template std::string& std::string::operator=(std::string&&);
+extern template std::wstring& std::wstring::operator=(std::wstring&&);
