@@ -1,8 +1,7 @@
-// The string members that the release build declares extern
-// (stringinstances.h), made once for the whole program.
+// The release build's one copy of the string members (stringinstances.h).
 #ifdef WREN_STRING_INSTANCES
 #include <string>
 
-template std::string& std::string::operator=(std::string&&);
-template std::wstring& std::wstring::operator=(std::wstring&&);
+template class std::basic_string<char>;
+template class std::basic_string<wchar_t>;
 #endif
