@@ -22,3 +22,13 @@
 #include <string>
 extern template class std::basic_string<char>;
 extern template class std::basic_string<wchar_t>;
+
+// The construction from a C string and the joins used most are templates
+// of their own, which the class's declaration does not cover. The other
+// joins are smaller where they are used.
+extern template std::string::basic_string(const char*, const std::allocator<char>&);
+extern template std::wstring::basic_string(const wchar_t*, const std::allocator<wchar_t>&);
+extern template std::string std::operator+(const char*, const std::string&);
+extern template std::wstring std::operator+(const wchar_t*, const std::wstring&);
+extern template std::string std::operator+(std::string&&, std::string&&);
+extern template std::wstring std::operator+(std::wstring&&, std::wstring&&);
