@@ -32,3 +32,8 @@ extern template std::string std::operator+(const char*, const std::string&);
 extern template std::wstring std::operator+(const wchar_t*, const std::wstring&);
 extern template std::string std::operator+(std::string&&, std::string&&);
 extern template std::wstring std::operator+(std::wstring&&, std::wstring&&);
+
+// The same for the list of texts that several sources fill and drop.
+#include <vector>
+extern template std::vector<std::wstring>::~vector();
+extern template void std::vector<std::wstring>::push_back(const std::wstring&);
