@@ -174,7 +174,7 @@ void tinstallengine::Execute() {
 }
 
 void tinstallengine::journalfailed() {
-    message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
+    setmessage("Unable to write the installation journal (", journalpath(exename));
     logfailure(message);
     failed = true;
 }
@@ -202,7 +202,7 @@ void tinstallengine::extractall() {
     // directory: installing that would register a product that is not
     // there.
     if (!directoryread || !buffer1 || !buffer2) {
-        message = L"Unable to read the archive of the setup file";
+        setmessage("Unable to read the archive of the setup file");
         failed = true;
         return;
     }
@@ -232,6 +232,13 @@ void tinstallengine::extractall() {
         logfilewritten(outputpath, outputwritten);
         record_.files.push_back(outputpath);
     }
+}
+
+void tinstallengine::setmessage(const char* text) { message = fromansi(text); }
+
+void tinstallengine::setmessage(const char* lead, const std::wstring& name) {
+    setmessage(lead);
+    message.append(name).append(L")");
 }
 
 std::wstring tinstallengine::entryfile(std::size_t index) const {
@@ -275,7 +282,7 @@ void tinstallengine::writeuninstallercopy() {
         logfilewritten(path, config().archiveoffset);
         return;
     }
-    message = L"Unable to write the uninstaller (" + path + L")";
+    setmessage("Unable to write the uninstaller (", path);
     logfailure("File not written: ", path);
     failed = true;
 }
