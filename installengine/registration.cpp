@@ -55,9 +55,9 @@ void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
     // The rest of what the list of installed programs shows, and the command
     // a software-distribution system runs (the program quoted when it holds
     // a blank, so that it stays one argument).
-    const bool blank = engine.exename.find(' ') != std::string::npos;
-    const std::string program = blank ? "\"" + engine.exename + "\"" : engine.exename;
-    registry.writestring(key, "QuietUninstallString", (uninstall + program).append(" /S"));
+    const char* const quote = engine.exename.find(' ') != std::string::npos ? "\"" : "";
+    registry.writestring(key, "QuietUninstallString",
+                         (uninstall + quote).append(engine.exename).append(quote).append(" /S"));
     if (c.version.length != 0) registry.writestring(key, "DisplayVersion", c.version.str());
     registry.writestring(key, "DisplayIcon", installedprogram(engine, engine.exename));
     registry.writestring(key, "InstallLocation", toansi(engine.destfolder));
@@ -79,8 +79,8 @@ void registerassociation(const tinstallengine& engine) {
     const std::optional<int> slot = associationprogram(c);
     if (!slot) return;
     const std::string& exename = engine.exename;
-    const std::string program = *slot == mainprogram ? exename : c.shortcutfiles[*slot].str();
-    const std::string programpath = installedprogram(engine, program);
+    const std::string programpath = *slot == mainprogram ? installedprogram(engine, exename)
+                                                         : installedprogram(engine, c.shortcutfiles[*slot].str());
     const std::string caption = *slot == mainprogram ? std::string() : c.shortcutcaptions[*slot].str();
 
     const std::string quoted = "\"" + programpath + "\"";
