@@ -29,7 +29,7 @@ bool tinstallengine::extractentry(std::size_t index) {
 
     std::wstring folder;
     if (!entrytargetfolder(destfolder, e, folder)) {
-        message = unsafeentrymessage(e);
+        setmessage("Refused a file whose name leads outside the install folder (", refusedentryname(e));
         return false;
     }
     // Writing undeciphered payloads would install garbage under the right
