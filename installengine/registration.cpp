@@ -48,7 +48,8 @@ std::string today() {
 void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
     const tsetupconfig& c = engine.config();
     const std::string key = uninstallkey(engine.productname);
-    const std::string uninstall = toansi(addbackslash(getwindowsfolder())).append(uninstallername).append(" -ui ");
+    std::string uninstall = toansi(addbackslash(getwindowsfolder()));
+    uninstall.append(uninstallername).append(" -ui ");
     registry.writestring(key, "DisplayName", engine.productname);
     registry.writestring(key, "UninstallString", uninstall + engine.exename);
 
