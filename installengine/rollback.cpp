@@ -305,7 +305,9 @@ bool removejournal(const std::wstring& path) {
 }  // namespace
 
 std::wstring journalpath(const std::string& exename) {
-    return (journalfolder() + L"\\").append(fromansi(exename)).append(L".journal");
+    std::wstring path = journalfolder() + L"\\";
+    path.append(fromansi(exename)).append(L".journal");
+    return path;
 }
 
 bool tjournal::begin(const std::wstring& productname) {
