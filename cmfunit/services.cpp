@@ -29,7 +29,8 @@ bool openservice(townedservice& manager, townedservice& service, const std::stri
 
 // Writes what became of the service to the log and passes ok on.
 bool logged(bool ok, const wchar_t* action, const std::string& name, const std::wstring& detail = {}) {
-    std::wstring text = std::wstring(action).append(L": ").append(fromansi(name)).append(detail);
+    std::wstring text = action;
+    text.append(L": ").append(fromansi(name)).append(detail);
     if (ok)
         logevent(L"Service " + text);
     else
