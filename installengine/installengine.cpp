@@ -249,9 +249,9 @@ std::wstring tinstallengine::entryfile(std::size_t index) const {
 void tinstallengine::logentryfailure(std::size_t index) {
     if (!logging()) return;
     const tfileentry& e = entries[index];
-    std::wstring path =
-        (removebackslash(destfolder) + arraywide(e.relfolder)).append(L"\\").append(arraywide(e.filename));
-    logfailure("File not written: ", path.append(L": ").append(message));
+    std::wstring path = removebackslash(destfolder) + arraywide(e.relfolder);
+    path.append(L"\\").append(arraywide(e.filename)).append(L": ").append(message);
+    logfailure("File not written: ", path);
 }
 
 std::int64_t tinstallengine::installedbytes() const {
