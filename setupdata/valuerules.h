@@ -139,9 +139,10 @@ constexpr const char* programfilessharedfolders[] = {"Common Files"};
 
 namespace valuerulesdetail {
 
+// Read as a C string, the text ends at its first zero.
 template <typename S>
 S uptozero(const S& text) {
-    return text.substr(0, text.find(typename S::value_type(0)));
+    return S(text.c_str());
 }
 
 // Compared in place, character by character: no string is made of ascii.
