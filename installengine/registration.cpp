@@ -48,17 +48,14 @@ std::string today() {
 void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
     const tsetupconfig& c = engine.config();
     const std::string key = uninstallkey(engine.productname);
-    std::string uninstall = toansi(addbackslash(getwindowsfolder()));
-    uninstall.append(uninstallername).append(" -ui ");
+    const std::wstring uninstaller = addbackslash(getwindowsfolder()).append(fromansi(uninstallername));
+    const std::string uninstall = toansi(uninstaller + L' ' + uninstallarguments(fromansi(engine.exename)));
     registry.writestring(key, "DisplayName", engine.productname);
-    registry.writestring(key, "UninstallString", uninstall + engine.exename);
+    registry.writestring(key, "UninstallString", uninstall);
 
     // The rest of what the list of installed programs shows, and the command
-    // a software-distribution system runs (the program quoted when it holds
-    // a blank, so that it stays one argument).
-    const char* const quote = engine.exename.find(' ') != std::string::npos ? "\"" : "";
-    registry.writestring(key, "QuietUninstallString",
-                         (uninstall + quote).append(engine.exename).append(quote).append(" /S"));
+    // a software-distribution system runs.
+    registry.writestring(key, "QuietUninstallString", uninstall + " /S");
     if (c.version.length != 0) registry.writestring(key, "DisplayVersion", c.version.str());
     registry.writestring(key, "DisplayIcon", installedprogram(engine, engine.exename));
     registry.writestring(key, "InstallLocation", toansi(engine.destfolder));

@@ -42,7 +42,7 @@ void tinstallengine::createshortcuts() {
         }
 
         const std::wstring windows = getwindowsfolder();
-        const tshortcut uninstall{addbackslash(windows) + fromansi(uninstallername), L"-ui " + programname,
+        const tshortcut uninstall{addbackslash(windows) + fromansi(uninstallername), uninstallarguments(programname),
                                   L"Uninstall " + product.description, windows};
         grouplink(uninstall, uninstall.description);
     }

@@ -286,8 +286,9 @@ TEST_F(EngineInstall, InstallsRegistersAndReinstallsOverItself) {
     CloseHandle(pi.hThread);
 }
 
-// A program name with a blank is quoted in the command a distribution
-// system runs; the main program itself may open the associated files.
+// A program name with a blank is quoted in both uninstall commands, so that
+// it stays one argument; the main program itself may open the associated
+// files.
 TEST(EngineRegistration, AProgramWithABlankIsQuotedAndTheMainProgramOpensTheAssociation) {
     const std::string name = "Wrenlow Blank Sample";
     const std::string program = "wren blank.exe";
@@ -314,7 +315,7 @@ TEST(EngineRegistration, AProgramWithABlankIsQuotedAndTheMainProgramOpensTheAsso
         HKEY root;
         std::string key, name, value;
     } rows[] = {
-        {HKEY_LOCAL_MACHINE, entry, "UninstallString", uninstall + "wren blank.exe"},
+        {HKEY_LOCAL_MACHINE, entry, "UninstallString", uninstall + "\"wren blank.exe\""},
         {HKEY_LOCAL_MACHINE, entry, "QuietUninstallString", uninstall + "\"wren blank.exe\" /S"},
         {HKEY_LOCAL_MACHINE, entry, "DisplayIcon", dest + "\\wren blank.exe"},
         {HKEY_CLASSES_ROOT, ".wrenblank", "", "Orvella.QPK"},
