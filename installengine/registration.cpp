@@ -77,8 +77,8 @@ void registerassociation(const tinstallengine& engine) {
     const std::optional<int> slot = associationprogram(c);
     if (!slot) return;
     const std::string& exename = engine.exename;
-    const std::string program = *slot == mainprogram ? exename : c.shortcutfiles[*slot].str();
-    const std::string programpath = installedprogram(engine, program);
+    const std::string programpath = *slot == mainprogram ? installedprogram(engine, exename)
+                                                         : installedprogram(engine, c.shortcutfiles[*slot].str());
     const std::string caption = *slot == mainprogram ? std::string() : c.shortcutcaptions[*slot].str();
 
     const std::string quoted = "\"" + programpath + "\"";

@@ -34,8 +34,9 @@ void tinstallengine::createshortcuts() {
             // "file -switch": the target is the part before the first "-",
             // the arguments start with it.
             const std::string entry = c.shortcutfiles[slot].str();
+            const std::size_t split = shortcutsplit(entry);
             const std::wstring caption = fromansi(c.shortcutcaptions[slot]);
-            grouplink({destination + fromansi(shortcutprogram(entry)), fromansi(shortcutarguments(entry)),
+            grouplink({destination + fromansi(entry.data(), split), fromansi(entry.data() + split, entry.size() - split),
                        trimtext(caption), product.workingfolder},
                       caption);
         }
