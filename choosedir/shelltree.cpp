@@ -45,7 +45,7 @@ bool isdriveroot(const std::wstring& path) {
 std::wstring parentpath(const std::wstring& path) {
     const std::size_t separator = path.find_last_of(L"\\/");
     if (separator == std::wstring::npos || isdriveroot(path)) return {};
-    std::wstring parent = path.substr(0, separator);
+    std::wstring parent(path.data(), separator);
     if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
     return parent == path ? std::wstring() : parent;
 }

@@ -30,7 +30,8 @@ void clearlastfailure() {
 namespace {
 
 // The names one after another, each ended by a zero, in the order of tcall:
-// one block of text, without a table of pointers beside it.
+// one block of text, without a table of pointers beside it. The optional
+// functions among them are looked up by these names too (optional.cpp).
 constexpr char callnames[] =
     "\0"
     "CreateFile\0ReadFile\0WriteFile\0CloseHandle\0SetFilePointer\0SetFilePointerEx\0GetFileSize\0"

@@ -152,7 +152,7 @@ bool direxists(const std::wstring& path) {
 bool forcedirs(const std::wstring& path) {
     std::size_t last = path.rfind(L'\\');
     if (last != std::wstring::npos) {
-        std::wstring parent = path.substr(0, last);
+        std::wstring parent(path.data(), last);
         if (!direxists(parent)) forcedirs(parent);
     }
     if (direxists(path)) return true;

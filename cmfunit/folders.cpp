@@ -50,7 +50,8 @@ std::wstring getstartmenufolder() { return userfolder(CSIDL_STARTMENU, "Start Me
 
 std::wstring getprogramsfolder() {
     if (osatleast50()) return specialfolder(CSIDL_PROGRAMS);
-    const std::string fallback = toansi(getwindowsfolder()).append("\\Start Menu\\Programs");
+    std::string fallback = toansi(getwindowsfolder());
+    fallback.append("\\Start Menu\\Programs");
     return fromansi(readhkcu(shellfolderskey, "Programs", fallback.c_str()));
 }
 

@@ -89,7 +89,8 @@ std::string ansikeyname(HKEY root, const std::string& key) {
     if (root == HKEY_CLASSES_ROOT) name = "HKEY_CLASSES_ROOT";
     std::string text = name;
     text += '\\';
-    return text += key;
+    text += key;
+    return text;
 }
 
 }  // namespace wren

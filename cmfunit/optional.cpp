@@ -1,5 +1,7 @@
 #include "cmfunit/optional.h"
 
+#include "cmfunit/failure.h"
+
 namespace wren {
 
 toptionalfunctions optionalfunctions;
@@ -9,6 +11,11 @@ namespace {
 template <typename T>
 void bind(T& pointer, HMODULE library, const char* name) {
     pointer = library ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+}
+// A function whose failure is reported by name: bound by that same name.
+template <typename T>
+void bind(T& pointer, HMODULE library, tcall call) {
+    bind(pointer, library, callname(call));
 }
 
 // Libraries named without a path are then searched for in the system folder
@@ -41,8 +48,8 @@ void bindoptionalfunctions() {
     // kernel32 comes first: it decides where every later library is looked
     // for. It is a known DLL, always the system's own.
     HMODULE kernel32 = loadsystemlibrary("kernel32.dll");
-    bind(f.GetFileSizeEx, kernel32, "GetFileSizeEx");
-    bind(f.SetFilePointerEx, kernel32, "SetFilePointerEx");
+    bind(f.GetFileSizeEx, kernel32, tcall::getfilesizeex);
+    bind(f.SetFilePointerEx, kernel32, tcall::setfilepointerex);
     bind(f.SetDefaultDllDirectories, kernel32, "SetDefaultDllDirectories");
     restrictdllsearch();
 
@@ -53,16 +60,16 @@ void bindoptionalfunctions() {
     f.hhctrl = loadsystemlibrary("hhctrl.ocx");
 
     bind(f.CreateVssBackupComponents, f.vssapi, vssexport);
-    bind(f.NetUserAdd, netapi32, "NetUserAdd");
-    bind(f.NetUserDel, netapi32, "NetUserDel");
-    bind(f.NetLocalGroupAddMembers, netapi32, "NetLocalGroupAddMembers");
-    bind(f.NetUserSetInfo, netapi32, "NetUserSetInfo");
+    bind(f.NetUserAdd, netapi32, tcall::netuseradd);
+    bind(f.NetUserDel, netapi32, tcall::netuserdel);
+    bind(f.NetLocalGroupAddMembers, netapi32, tcall::netlocalgroupaddmembers);
+    bind(f.NetUserSetInfo, netapi32, tcall::netusersetinfo);
     bind(f.AdjustTokenPrivileges, advapi32, "AdjustTokenPrivileges");
-    bind(f.LsaAddAccountRights, advapi32, "LsaAddAccountRights");
-    bind(f.LsaOpenPolicy, advapi32, "LsaOpenPolicy");
+    bind(f.LsaAddAccountRights, advapi32, tcall::lsaaddaccountrights);
+    bind(f.LsaOpenPolicy, advapi32, tcall::lsaopenpolicy);
     bind(f.LsaClose, advapi32, "LsaClose");
     bind(f.LsaNtStatusToWinError, advapi32, "LsaNtStatusToWinError");
-    bind(f.SystemFunction036, advapi32, "SystemFunction036");
+    bind(f.SystemFunction036, advapi32, tcall::systemfunction036);
     bind(f.GetProfilesDirectoryW, userenv, "GetProfilesDirectoryW");
     bind(f.HtmlHelpA, f.hhctrl, "HtmlHelpA");
 }

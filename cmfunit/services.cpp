@@ -29,7 +29,8 @@ bool openservice(townedservice& manager, townedservice& service, const std::stri
 
 // Writes what became of the service to the log and passes ok on.
 bool logged(bool ok, const wchar_t* action, const std::string& name, const std::wstring& detail = {}) {
-    std::wstring text = std::wstring(action).append(L": ").append(fromansi(name)).append(detail);
+    std::wstring text = action;
+    text.append(L": ").append(fromansi(name)).append(detail);
     if (ok)
         logevent(L"Service " + text);
     else
@@ -46,7 +47,7 @@ bool createservice(const std::string& name, const tserviceconfig& config, const 
     townedservice manager(OpenSCManagerW(nullptr, nullptr, managerall));
     if (!manager) return logged(failedcall(tcall::openscmanager), L"created", name, detail);
     const std::wstring widename = fromansi(name);
-    const std::wstring display = config.displayname.empty() ? widename : config.displayname;
+    const std::wstring& display = config.displayname.empty() ? widename : config.displayname;
     // No account name means the local system account.
     const wchar_t* startname = config.account.empty() ? nullptr : config.account.c_str();
     townedservice service(CreateServiceW(manager.get(), widename.c_str(), display.c_str(), SERVICE_ALL_ACCESS,

@@ -21,7 +21,7 @@ S copytext(const S& text, long long start, long long count) {
     if (start > size || count <= 0) return S();
     long long available = size - start + 1;
     if (count > available) count = available;
-    return text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count));
+    return S(text.data() + (start - 1), static_cast<std::size_t>(count));
 }
 
 constexpr long long toend = 0x7fffffffffffffffLL;
@@ -113,7 +113,7 @@ std::wstring trimtext(const std::wstring& text) {
     while (last > first && text[last - 1] == L' ') --last;
     while (first < last && text[first] == L'\r') ++first;
     while (last > first && text[last - 1] == L'\r') --last;
-    return text.substr(first, last - first);
+    return std::wstring(text.data() + first, last - first);
 }
 
 bool matchwildcard(const std::wstring& pattern, const std::wstring& text) {
@@ -192,7 +192,7 @@ std::wstring addbackslash(const std::wstring& path) {
 
 std::wstring removebackslash(const std::wstring& path) {
     if (path.empty() || path.back() != L'\\') return path;
-    return path.substr(0, path.size() - 1);
+    return std::wstring(path.data(), path.size() - 1);
 }
 
 std::wstring extractfolder(const std::wstring& path) {

@@ -19,12 +19,11 @@ bool entrytargetfolder(const std::wstring& destfolder, const tfileentry& entry, 
     return true;
 }
 
-std::wstring unsafeentrymessage(const tfileentry& entry) {
+std::wstring refusedentryname(const tfileentry& entry) {
     std::wstring where = arraywide(entry.relfolder);
     if (where.empty()) where = arraywide(entry.absfolder);
     if (!where.empty()) where = addbackslash(where);
-    return L"Refused a file whose name leads outside the install folder (" + where + arraywide(entry.filename) +
-           L")";
+    return where + arraywide(entry.filename);
 }
 
 }  // namespace wren

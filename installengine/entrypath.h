@@ -16,7 +16,8 @@ namespace wren {
 // does not begin with a backslash, an absfolder that is not a drive path.
 bool entrytargetfolder(const std::wstring& destfolder, const tfileentry& entry, std::wstring& folder);
 
-// The installer's text for a refused entry.
-std::wstring unsafeentrymessage(const tfileentry& entry);
+// A refused entry's names as its message shows them: its folder (relfolder,
+// else absfolder) and file name.
+std::wstring refusedentryname(const tfileentry& entry);
 
 }  // namespace wren

@@ -15,11 +15,11 @@
 namespace wren {
 namespace {
 
-const wchar_t* const seekfailed = L"Could not read from QPK file. Perhaps another file is writing to it?";
-const wchar_t* const readfailed = L"Could not read from QPK file.  Perhaps another file is writing to it.";
-const wchar_t* const writefailed = L"Error writing to file.  File may be in use by another program.";
-const wchar_t* const corrupt = L"File corrupt";
-const wchar_t* const nokey = L"This setup file is encrypted; the installer holds no key to decipher it.";
+const char* const seekfailed = "Could not read from QPK file. Perhaps another file is writing to it?";
+const char* const readfailed = "Could not read from QPK file.  Perhaps another file is writing to it.";
+const char* const writefailed = "Error writing to file.  File may be in use by another program.";
+const char* const corrupt = "File corrupt";
+const char* const nokey = "This setup file is encrypted; the installer holds no key to decipher it.";
 
 }  // namespace
 
@@ -29,29 +29,29 @@ bool tinstallengine::extractentry(std::size_t index) {
 
     std::wstring folder;
     if (!entrytargetfolder(destfolder, e, folder)) {
-        message = unsafeentrymessage(e);
+        setmessage("Refused a file whose name leads outside the install folder (", refusedentryname(e));
         return false;
     }
     // Writing undeciphered payloads would install garbage under the right
     // names; refuse before anything exists on disk.
     if (header.encrypted == 1 && !cipher) {
-        message = nokey;
+        setmessage(nokey);
         return false;
     }
     // A checksum of a kind this installer does not know cannot vouch for the
     // file: a damaged entry, refused before anything exists on disk.
     tfilechecksum checksum(e, crc32update);
     if (!checksum.usable()) {
-        message = corrupt;
+        setmessage(corrupt);
         return false;
     }
     if (!reader.ready()) {
-        message = L"Not enough memory to install (" + entryfile(index) + L")";
+        setmessage("Not enough memory to install (", entryfile(index));
         return false;
     }
     // Called on its own (by a test host), outside a run, there is no journal.
     if (!(journal_ ? journal_->createfolders(folder) : forcedirs(folder))) {
-        message = L"Unable to create destination directory for file!";
+        setmessage("Unable to create destination directory for file!");
         return false;
     }
     std::wstring path = folder + arraywide(e.filename);
@@ -59,7 +59,7 @@ bool tinstallengine::extractentry(std::size_t index) {
     outputsize = e.originalsize;
     outputwritten = 0;
     if (!overwrite && fileexists(path)) {
-        message = L"File already exists";
+        setmessage("File already exists");
         return false;
     }
 
@@ -67,13 +67,13 @@ bool tinstallengine::extractentry(std::size_t index) {
     // An earlier file is set aside, not overwritten, until the installation
     // has succeeded.
     if ((journal_ && !journal_->preparefile(path)) || !createwrite(output, path)) {
-        message = L"Unable to create file (" + path + L")";
+        setmessage("Unable to create file (", path);
         return false;
     }
     const std::int64_t archiveoffset = config().archiveoffset;
     std::int64_t position = 0;
     if (!entrystart(config().archiveoffset, e.dataoffset, position) || !reader.start(archivefile, position)) {
-        message = seekfailed;
+        setmessage(seekfailed);
         Terminate();
         return false;
     }
@@ -88,11 +88,11 @@ bool tinstallengine::extractentry(std::size_t index) {
         const tchunkreader::tstep step = reader.next(chunkheader, payload, count);
         if (step == tchunkreader::tstep::end) break;
         if (step == tchunkreader::tstep::corrupt) {
-            message = corrupt;
+            setmessage(corrupt);
             return false;
         }
         if (step == tchunkreader::tstep::readfailed) {
-            message = readfailed;
+            setmessage(readfailed);
             Terminate();
             return false;
         }
@@ -106,7 +106,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         }
         checksum.update(bytes, count);
         if (!filewrite(output, bytes, count)) {
-            message = writefailed;
+            setmessage(writefailed);
             return false;
         }
         outputwritten += count;
@@ -127,11 +127,11 @@ bool tinstallengine::extractentry(std::size_t index) {
     // product's file.
     if (!checksum.matches()) {
         removefile(path);
-        message = corrupt;
+        setmessage(corrupt);
         return false;
     }
     setattributes(path, e.attributes);
-    message = L"Extracted";
+    setmessage("Extracted");
     return true;
 }
 
@@ -139,7 +139,7 @@ bool tinstallengine::abandonfile(tfilehandle& output, const std::wstring& path) 
     fileclose(output);
     removefile(path);
     record_.stopped = true;
-    message = L"Cancelled";
+    setmessage("Cancelled");
     return false;
 }
 

@@ -174,7 +174,7 @@ void tinstallengine::Execute() {
 }
 
 void tinstallengine::journalfailed() {
-    message = L"Unable to write the installation journal (" + journalpath(exename) + L")";
+    setmessage("Unable to write the installation journal (", journalpath(exename));
     logfailure(message);
     failed = true;
 }
@@ -202,7 +202,7 @@ void tinstallengine::extractall() {
     // directory: installing that would register a product that is not
     // there.
     if (!directoryread || !buffer1 || !buffer2) {
-        message = L"Unable to read the archive of the setup file";
+        setmessage("Unable to read the archive of the setup file");
         failed = true;
         return;
     }
@@ -234,6 +234,13 @@ void tinstallengine::extractall() {
     }
 }
 
+void tinstallengine::setmessage(const char* text) { message = fromansi(text); }
+
+void tinstallengine::setmessage(const char* lead, const std::wstring& name) {
+    setmessage(lead);
+    message.append(name).append(L")");
+}
+
 std::wstring tinstallengine::entryfile(std::size_t index) const {
     if (!outputpath.empty()) return outputpath;
     return arraywide(entries[index].filename);
@@ -242,9 +249,9 @@ std::wstring tinstallengine::entryfile(std::size_t index) const {
 void tinstallengine::logentryfailure(std::size_t index) {
     if (!logging()) return;
     const tfileentry& e = entries[index];
-    std::wstring path =
-        (removebackslash(destfolder) + arraywide(e.relfolder)).append(L"\\").append(arraywide(e.filename));
-    logfailure("File not written: ", path.append(L": ").append(message));
+    std::wstring path = removebackslash(destfolder) + arraywide(e.relfolder);
+    path.append(L"\\").append(arraywide(e.filename)).append(L": ").append(message);
+    logfailure("File not written: ", path);
 }
 
 std::int64_t tinstallengine::installedbytes() const {
@@ -275,7 +282,7 @@ void tinstallengine::writeuninstallercopy() {
         logfilewritten(path, config().archiveoffset);
         return;
     }
-    message = L"Unable to write the uninstaller (" + path + L")";
+    setmessage("Unable to write the uninstaller (", path);
     logfailure("File not written: ", path);
     failed = true;
 }

@@ -118,6 +118,11 @@ private:
     bool commit();
     // Ends extractentry on a stop request: the unfinished file goes.
     bool abandonfile(tfilehandle& output, const std::wstring& path);
+    // Sets message to a fixed text, ASCII and so kept in 8 bits; the second
+    // form puts the file or folder it is about behind its lead, closing the
+    // bracket the lead opens.
+    void setmessage(const char* text);
+    void setmessage(const char* lead, const std::wstring& name);
     // The file entries[index] is written to, or its stored name before the
     // path is known: for messages.
     std::wstring entryfile(std::size_t index) const;

@@ -16,6 +16,11 @@ std::string uninstallkey(const std::string& productname) {
     return "software\\microsoft\\windows\\currentversion\\uninstall\\" + productname;
 }
 
+std::wstring uninstallarguments(const std::wstring& program) {
+    if (program.find(L' ') == std::wstring::npos) return L"-ui " + program;
+    return L"-ui \"" + program + L"\"";
+}
+
 std::string runkey(const std::string& exename) {
     return "software\\microsoft\\windows\\currentversion\\run\\" + exename;
 }

@@ -25,6 +25,10 @@ constexpr const char* fileclasskey = associationclass;
 
 // The uninstaller copy in the Windows folder.
 inline constexpr char uninstallername[] = "wrenui.exe";
+// Its arguments for the product, as the list of installed programs and the
+// uninstall shortcut run it: "-ui" and the program's name, in double quotes
+// when the name holds a blank, so that it stays one argument.
+std::wstring uninstallarguments(const std::wstring& program);
 
 // The service that runs under the product's own local account, the account
 // and its comment.

@@ -48,16 +48,14 @@ std::string today() {
 void writeuninstallentry(tregwriter& registry, const tinstallengine& engine) {
     const tsetupconfig& c = engine.config();
     const std::string key = uninstallkey(engine.productname);
-    const std::string uninstall = toansi(addbackslash(getwindowsfolder())).append(uninstallername).append(" -ui ");
+    const std::wstring uninstaller = addbackslash(getwindowsfolder()).append(fromansi(uninstallername));
+    const std::string uninstall = toansi(uninstaller + L' ' + uninstallarguments(fromansi(engine.exename)));
     registry.writestring(key, "DisplayName", engine.productname);
-    registry.writestring(key, "UninstallString", uninstall + engine.exename);
+    registry.writestring(key, "UninstallString", uninstall);
 
     // The rest of what the list of installed programs shows, and the command
-    // a software-distribution system runs (the program quoted when it holds
-    // a blank, so that it stays one argument).
-    const bool blank = engine.exename.find(' ') != std::string::npos;
-    const std::string program = blank ? "\"" + engine.exename + "\"" : engine.exename;
-    registry.writestring(key, "QuietUninstallString", (uninstall + program).append(" /S"));
+    // a software-distribution system runs.
+    registry.writestring(key, "QuietUninstallString", uninstall + " /S");
     if (c.version.length != 0) registry.writestring(key, "DisplayVersion", c.version.str());
     registry.writestring(key, "DisplayIcon", installedprogram(engine, engine.exename));
     registry.writestring(key, "InstallLocation", toansi(engine.destfolder));
@@ -79,8 +77,8 @@ void registerassociation(const tinstallengine& engine) {
     const std::optional<int> slot = associationprogram(c);
     if (!slot) return;
     const std::string& exename = engine.exename;
-    const std::string program = *slot == mainprogram ? exename : c.shortcutfiles[*slot].str();
-    const std::string programpath = installedprogram(engine, program);
+    const std::string programpath = *slot == mainprogram ? installedprogram(engine, exename)
+                                                         : installedprogram(engine, c.shortcutfiles[*slot].str());
     const std::string caption = *slot == mainprogram ? std::string() : c.shortcutcaptions[*slot].str();
 
     const std::string quoted = "\"" + programpath + "\"";

@@ -69,7 +69,7 @@ struct treader {
 // backslash.
 std::wstring parentfolder(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+    return slash == std::wstring::npos ? std::wstring() : std::wstring(path.data(), slash);
 }
 
 bool folderexists(const std::wstring& path) { return direxists(path); }
@@ -305,7 +305,9 @@ bool removejournal(const std::wstring& path) {
 }  // namespace
 
 std::wstring journalpath(const std::string& exename) {
-    return (journalfolder() + L"\\").append(fromansi(exename)).append(L".journal");
+    std::wstring path = journalfolder() + L"\\";
+    path.append(fromansi(exename)).append(L".journal");
+    return path;
 }
 
 bool tjournal::begin(const std::wstring& productname) {

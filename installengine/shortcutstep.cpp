@@ -34,14 +34,15 @@ void tinstallengine::createshortcuts() {
             // "file -switch": the target is the part before the first "-",
             // the arguments start with it.
             const std::string entry = c.shortcutfiles[slot].str();
+            const std::size_t split = shortcutsplit(entry);
             const std::wstring caption = fromansi(c.shortcutcaptions[slot]);
-            grouplink({destination + fromansi(shortcutprogram(entry)), fromansi(shortcutarguments(entry)),
+            grouplink({destination + fromansi(entry.data(), split), fromansi(entry.data() + split, entry.size() - split),
                        trimtext(caption), product.workingfolder},
                       caption);
         }
 
         const std::wstring windows = getwindowsfolder();
-        const tshortcut uninstall{addbackslash(windows) + fromansi(uninstallername), L"-ui " + programname,
+        const tshortcut uninstall{addbackslash(windows) + fromansi(uninstallername), uninstallarguments(programname),
                                   L"Uninstall " + product.description, windows};
         grouplink(uninstall, uninstall.description);
     }

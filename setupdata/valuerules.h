@@ -111,11 +111,13 @@ inline bool servicenamesafe(const std::string& name) {
 // A shortcut table entry "file -arguments" as the installer splits it: the
 // program is the text before the first "-", the arguments start with it.
 // Without a "-" the whole entry is the program and there are no arguments.
-inline std::string shortcutprogram(const std::string& entry) { return entry.substr(0, entry.find('-')); }
-inline std::string shortcutarguments(const std::string& entry) {
+// shortcutsplit is where the arguments start: the first "-", or the end.
+inline std::size_t shortcutsplit(const std::string& entry) {
     const std::size_t dash = entry.find('-');
-    return dash == std::string::npos ? std::string() : entry.substr(dash);
+    return dash == std::string::npos ? entry.size() : dash;
 }
+inline std::string shortcutprogram(const std::string& entry) { return entry.substr(0, shortcutsplit(entry)); }
+inline std::string shortcutarguments(const std::string& entry) { return entry.substr(shortcutsplit(entry)); }
 
 // Which program opens the associated files, as the installer picks it:
 // mainprogram when assocexe equals exename, else the first shortcut slot
@@ -137,9 +139,10 @@ constexpr const char* programfilessharedfolders[] = {"Common Files"};
 
 namespace valuerulesdetail {
 
+// Read as a C string, the text ends at its first zero.
 template <typename S>
 S uptozero(const S& text) {
-    return text.substr(0, text.find(typename S::value_type(0)));
+    return S(text.c_str());
 }
 
 // Compared in place, character by character: no string is made of ascii.

@@ -177,6 +177,72 @@ TEST(GuiUnattended, SilentInstallThenQuietUninstallKeepsThenPurgesTheSettings) {
     EXPECT_FALSE(fileexists(settings));
 }
 
+// The command line a shell link runs: its target, quoted, and its arguments.
+std::wstring linkcommand(const std::wstring& link) {
+    wchar_t target[MAX_PATH] = {}, arguments[1024] = {};
+    IShellLinkW* shell = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shell))))
+        return L"<no shell link object>";
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        if (SUCCEEDED(file->Load(link.c_str(), STGM_READ))) {
+            shell->GetPath(target, MAX_PATH, nullptr, 0);
+            shell->GetArguments(arguments, 1024);
+        }
+        file->Release();
+    }
+    shell->Release();
+    return inquotes(target) + L" " + arguments;
+}
+
+// A program name with a blank: every way to the uninstaller names it as one
+// argument, so each finds the product (not "Could not find uninstall
+// information for this program.").
+TEST(GuiUnattended, AProgramNameWithABlankReachesTheUninstallerFromEveryEntry) {
+    const std::string name = "Wrenlow Blank Sample";
+    const std::string exename = "blank sample.exe";
+    const std::string key = uninstallroot + name;
+    const std::wstring setup =
+        buildsetup(workdir(L"blankname"), silentproduct(name, exename, u"\\Wrenlow Blank Sample"));
+    ASSERT_FALSE(setup.empty());
+    const std::wstring destination = L"C:\\wren blank";
+    removetree(destination);
+    trun install = runcommand(inquotes(setup) + L" /S /D=" + destination);
+    ASSERT_EQ(install.code, 0u);
+    ASSERT_TRUE(fileexists(destination + L"\\blank sample.exe"));
+
+    const std::string uninstall = "C:\\windows\\wrenui.exe -ui \"blank sample.exe\"";
+    EXPECT_EQ(regtext(key, "UninstallString"), uninstall);
+    EXPECT_EQ(regtext(key, "QuietUninstallString"), uninstall + " /S");
+
+    // The list of installed programs and the Start menu's uninstall link
+    // open the uninstaller on this product.
+    CoInitialize(nullptr);
+    const std::wstring link = shellfolder(CSIDL_PROGRAMS) + L"\\Wrenlow Blank Sample\\Uninstall " + widen(name) + L".lnk";
+    for (const std::wstring& command : {widen(regtext(key, "UninstallString")), linkcommand(link)}) {
+        SCOPED_TRACE(narrow(command));
+        twizard remover;
+        ASSERT_TRUE(remover.startcommand(command));
+        ASSERT_TRUE(remover.waitfor([&] { return !remover.visiblewindows().empty(); }));
+        const std::vector<guidriver::tdialog> boxes = remover.dialogs();
+        if (!boxes.empty()) {
+            ADD_FAILURE() << narrow(boxes[0].text);
+            continue;
+        }
+        ASSERT_TRUE(remover.waitform());
+        EXPECT_TRUE(remover.waitfor([&] { return remover.caption() == L"Wrenlow Blank Sample Uninstaller - Wrenlow"; }))
+            << narrow(remover.caption());
+        remover.kill();
+    }
+    CoUninitialize();
+
+    trun quiet = runcommand(widen(regtext(key, "QuietUninstallString")));
+    EXPECT_EQ(quiet.code, 0u);
+    EXPECT_FALSE(fileexists(destination));
+    EXPECT_FALSE(keyexists(key));
+}
+
 TEST(GuiUnattended, BundleInstallsTheBundleProduct) {
     wren::tsetupimage image = silentproduct("Wrenlow Main Sample", "mainsample.exe", u"\\Wrenlow Main Sample");
     wren::tsetupconfig bundle = product("Wrenlow Bundle Sample", "3.0", "bundlesample.exe", u"\\Wrenlow Bundle Sample");

@@ -223,6 +223,16 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::wstring(seekfailed);
                      },
                      true},
+        tfailurecase{"nofolder",
+                     [](tpatcher&, const std::wstring& dest) {
+                         // A file where the third entry's folder would go.
+                         HANDLE f = CreateFileW((dest + L"\\sub").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                0, nullptr);
+                         CloseHandle(f);
+                         return std::wstring(L"Unable to create destination directory for file!");
+                     },
+                     false,
+                     {u"", u"", u"\\sub", u"", u""}},
         tfailurecase{"escape",
                      [](tpatcher&, const std::wstring&) {
                          return std::wstring(
@@ -380,6 +390,25 @@ TEST(Engine, AnUninstallerCopyThatCannotBeWrittenFailsTheInstallation) {
     for (int p : r.progress) EXPECT_LE(p, 90);
 }
 
+TEST(Engine, AJournalThatCannotBeWrittenFailsTheInstallationBeforeAnyChange) {
+    tfiveproduct product("journal");
+    const std::wstring dest = freshfolder(L"journal");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(product.image, dest + L"-setup.exe", stored));
+    // A folder where the journal's file would go.
+    const std::wstring journal = wren::journalpath(product.exename);
+    const int made = SHCreateDirectoryExW(nullptr, journal.c_str(), nullptr);
+    ASSERT_TRUE(made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) << made;
+    toutcome r = runinstall({dest + L"-setup.exe", stored, dest, {}, {}});
+    RemoveDirectoryW(journal.c_str());
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.donecalls, 1);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(narrow(r.message), narrow(L"Unable to write the installation journal (" + journal + L")"));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(fileexists(dest + L"\\" + widen(std::string(names[i])))) << names[i];
+    EXPECT_FALSE(regkeyexists(HKEY_LOCAL_MACHINE, apppaths(product.exename)));
+}
+
 TEST(Engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
     struct tname {
         std::u16string relfolder, filename;
@@ -424,6 +453,8 @@ TEST(Engine, NamesThatLeaveTheInstallFolderAreRefusedBeforeAnythingIsWritten) {
         if (!written) {
             EXPECT_EQ(narrow(engine.message).rfind("Refused a file whose name leads outside the install folder (", 0), 0u)
                 << narrow(engine.message);
+        } else {
+            EXPECT_EQ(narrow(engine.message), "Extracted");
         }
     }
     // Only the safe names exist, all of them inside the install folder.

@@ -286,6 +286,51 @@ TEST_F(EngineInstall, InstallsRegistersAndReinstallsOverItself) {
     CloseHandle(pi.hThread);
 }
 
+// A program name with a blank is quoted in both uninstall commands, so that
+// it stays one argument; the main program itself may open the associated
+// files.
+TEST(EngineRegistration, AProgramWithABlankIsQuotedAndTheMainProgramOpensTheAssociation) {
+    const std::string name = "Wrenlow Blank Sample";
+    const std::string program = "wren blank.exe";
+    wren::tsetupimage image;
+    image.stub = stubimage();
+    image.config = productconfig(name, program, L"\\Wrenlow Blank Sample");
+    image.config.assocext.assign(".wrenblank");
+    image.config.assocprogid.assign("Orvella.QPK");
+    image.config.assocdesc.assign("Blank sample document");
+    image.config.assocexe.assign(program);
+    image.entries.push_back(memoryentry(u"", u"wren blank.exe", textbytes(100, 1)));
+    const std::wstring base = freshfolder(L"blank");
+    wren::tsetupconfig stored;
+    ASSERT_TRUE(writesetup(image, base + L"\\setup.exe", stored));
+    const std::string dest = narrow(base) + "\\Blank Sample";
+    toutcome r = runinstall({base + L"\\setup.exe", stored, widen(dest), {}, {}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_FALSE(r.failed) << narrow(r.message);
+
+    const std::string uninstall = narrow(folder(CSIDL_WINDOWS)) + "\\wrenui.exe -ui ";
+    const std::string entry = "software\\microsoft\\windows\\currentversion\\uninstall\\" + name;
+    const std::string command = "\"" + dest + "\\wren blank.exe\" \"%1\"";
+    const struct {
+        HKEY root;
+        std::string key, name, value;
+    } rows[] = {
+        {HKEY_LOCAL_MACHINE, entry, "UninstallString", uninstall + "\"wren blank.exe\""},
+        {HKEY_LOCAL_MACHINE, entry, "QuietUninstallString", uninstall + "\"wren blank.exe\" /S"},
+        {HKEY_LOCAL_MACHINE, entry, "DisplayIcon", dest + "\\wren blank.exe"},
+        {HKEY_CLASSES_ROOT, ".wrenblank", "", "Orvella.QPK"},
+        {HKEY_CLASSES_ROOT, "Orvella.QPK", "", "Blank sample document"},
+        {HKEY_CLASSES_ROOT, "Orvella.QPK\\DefaultIcon", "", "\"" + dest + "\\wren blank.exe\""},
+        {HKEY_CLASSES_ROOT, "Orvella.QPK\\shell\\open\\command", "", command},
+        {HKEY_CLASSES_ROOT, "Orvella.QPK\\shell\\qpkopen", "", "Open with "},
+        {HKEY_CLASSES_ROOT, "Orvella.QPK\\shell\\qpkopen\\command", "", command},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wren blank.exe",
+         "fileassociations", ".wrenblank"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(regvalue(row.root, row.key, row.name).value_or("<missing>"), row.value) << row.key << " " << row.name;
+}
+
 TEST(EngineAccount, FreshPasswordsAreLongMixedAndNeverRepeat) {
     wren::bindoptionalfunctions();  // the random source is bound there
     std::string a = wren::makeaccountpassword();

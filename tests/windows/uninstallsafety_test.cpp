@@ -181,6 +181,23 @@ TEST(UninstallSafety, NamesOfSettingsAssociationAndKeys) {
     EXPECT_FALSE(settingsnamesafe(std::string("\0Orvella", 8)));
 }
 
+// What the system calls see of a value: its text up to the first zero.
+TEST(UninstallSafety, ValuesEndAtTheirFirstZero) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(), ""},
+        {std::string("orvella.exe"), "orvella.exe"},
+        {std::string("orvella\0.exe", 12), "orvella"},
+        {std::string("\0orvella", 8), ""},
+        {std::string("orvella\0", 8), "orvella"},
+        {std::string("a\0\0b", 4), "a"},
+    };
+    for (const auto& [value, seen] : cases) {
+        EXPECT_EQ(wren::uptozero(value), seen) << value.size();
+        EXPECT_EQ(wren::uptozero(std::wstring(value.begin(), value.end())), std::wstring(seen.begin(), seen.end()))
+            << value.size();
+    }
+}
+
 TEST(UninstallSafety, StartMenuValueAndShortcut) {
     struct tpathcase {
         bool (*check)(const std::wstring&);
