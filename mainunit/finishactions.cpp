@@ -30,8 +30,7 @@ void Triform::changeClick() {
     if (!dir) return;
     dir->gotopath(installfolder);
     if (dir->showmodal(handle()) != tmodalresult::ok) return;
-    const std::wstring chosen = dir->selectedpath();
-    installfolder = chosen;  // a copy: one call (riform.cpp)
+    installfolder = dir->selectedpath();
     // As leaving the welcome page proposes: two products in one folder
     // would delete each other.
     installpath.settext(proposedfolder());

@@ -16,10 +16,7 @@ bool readinstalledproduct(const std::wstring& program, tsetupconfig& config, std
     config.exename.assign(toansi(program));
     const std::string key = apppathskey(config.exename.str());
     config.productname.assign(readvalue(key, productnamevalue));
-    // Copied from a named text: one call, where moving a temporary in is
-    // inlined at each single use (about 140 bytes).
-    const std::wstring folder = decodewide(readvalue(key, installfoldervalue));
-    installfolder = folder;
+    installfolder = decodewide(readvalue(key, installfoldervalue));
     std::wstring startpath = decodewide(readvalue(key, startmenufoldervalue));
     widetoarray(config.startmenufolder, startpath);
     config.settingsfolder.assign(readvalue(key, settingsfoldervalue));

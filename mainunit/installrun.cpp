@@ -89,8 +89,7 @@ void Triform::startinstall() {
         close();
         return;
     }
-    const std::wstring destination = installpath.text();
-    engine->destfolder = destination;  // a copy: one call (riform.cpp)
+    engine->destfolder = installpath.text();
     engine->Resume();
 }
 

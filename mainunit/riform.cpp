@@ -52,10 +52,7 @@ bool Triform::startupuninstall() {
 
 // Install mode: the settings come from the setup data behind our own image.
 bool Triform::startupinstall() {
-    // Copied from a named text: one call, where moving a temporary in is
-    // inlined at each single use (about 140 bytes).
-    const std::wstring programfiles = getprogramfilesfolder();
-    installfolder = programfiles;
+    installfolder = getprogramfilesfolder();
     std::wstring failure;
     if (loadsetupdata(getparam(0), config, bundleconfig, licensetext, failure)) return true;
     starterror(failure);
