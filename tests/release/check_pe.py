@@ -2,8 +2,9 @@
 """Reads a built installer executable back with pefile, an independent PE
 reader, and checks what Windows will see: machine type, GUI subsystem, ASLR
 and DEP, only system DLLs imported, and (with --resources) the manifest,
-version information and icon."""
+version information and icon, and (with --max-size) the file's size."""
 import argparse
+import os
 import sys
 
 import pefile
@@ -39,6 +40,8 @@ def main():
     parser.add_argument("exe")
     parser.add_argument("machine", choices=sorted(MACHINES))
     parser.add_argument("--resources", action="store_true")
+    parser.add_argument("--max-size", type=int, metavar="BYTES",
+                        help="the most the file may take (every user downloads it with every product)")
     args = parser.parse_args()
 
     pe = pefile.PE(args.exe)
@@ -74,8 +77,10 @@ def main():
               "manifest asks for common controls 6")
         check(len(resource_entries(pe, pefile.RESOURCE_TYPE["RT_VERSION"])) > 0, "version information")
         check(len(resource_entries(pe, pefile.RESOURCE_TYPE["RT_GROUP_ICON"])) > 0, "icon")
-    import os
-    print(f"size {os.path.getsize(args.exe)} bytes ({os.path.getsize(args.exe) / 1024:.1f} KiB)")
+    size = os.path.getsize(args.exe)
+    print(f"size {size} bytes ({size / 1024:.1f} KiB)")
+    if args.max_size is not None:
+        check(size <= args.max_size, f"size at most {args.max_size} bytes ({args.max_size / 1024:g} KiB)")
     return 1 if failures else 0
 
 
