@@ -99,7 +99,7 @@ void registerassociation(const tinstallengine& engine) {
     // slash, npos + 1 is 0: the whole name).
     const std::string file = exename.substr(exename.find_last_of("\\/") + 1);
     registry.setroot(HKEY_LOCAL_MACHINE);
-    registry.writestring(apppathskey(file), "fileassociations", ext);
+    registry.writestring(apppathskey(file), fileassociationsvalue, ext);
 
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }

@@ -58,12 +58,9 @@ void installservices(const tsetupconfig& c, const std::wstring& destfolder, treg
         }
         if (created) servicestart(name);
 
-        // "service0" to "service4" and "servicenames0" to "servicenames4".
-        char programvalue[] = "service0";
-        char namevalue[] = "servicenames0";
-        programvalue[7] = namevalue[12] = static_cast<char>('0' + slot);
-        registry.writestring(apppathskey, programvalue, c.services[slot].str());
-        registry.writestring(apppathskey, namevalue, name);
+        const tservicevalues values(slot);
+        registry.writestring(apppathskey, values.program, c.services[slot].str());
+        registry.writestring(apppathskey, values.name, name);
     }
     wipetext(password);
 }

@@ -85,13 +85,10 @@ std::string readproductvalue(const tinputs& inputs, const char* name) {
 // A service is the product's only when its program lies in the install
 // folder being removed: a planted name must not stop another program's.
 void removeservices(const tinputs& inputs) {
-    // The value names end in the slot's digit: "service0", "servicenames0", ...
-    char flag[] = "service0";
-    char names[] = "servicenames0";
-    for (char slot = '0'; slot <= '4'; ++slot) {
-        flag[7] = names[12] = slot;
-        if (readproductvalue(inputs, flag).empty()) break;
-        const std::string name = readproductvalue(inputs, names);
+    for (int slot = 0; slot < 5; ++slot) {
+        const tservicevalues values(slot);
+        if (readproductvalue(inputs, values.program).empty()) break;
+        const std::string name = readproductvalue(inputs, values.name);
         if (!pathinside(serviceprogramfile(servicecommandline(name)), inputs.installfolder)) {
             logansi("Service kept, its program lies outside the install folder: " + name);
             continue;
@@ -151,7 +148,7 @@ void removeshortcuts(const tinputs& inputs) {
 // it: both go only while that still holds, so an extension that now opens
 // with another program, or a planted one (".exe"), stays with its class.
 void removeassociation(const tinputs& inputs) {
-    const std::string extension = uptozero(readproductvalue(inputs, "fileassociations"));
+    const std::string extension = uptozero(readproductvalue(inputs, fileassociationsvalue));
     if (extension.empty() || !extensionsafe(extension)) return;
     if (!progidnamesassociationclass(uptozero(readhkcr(extension, "", "")))) {
         logansi("Association kept, the extension names another class: " + extension);
