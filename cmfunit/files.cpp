@@ -53,6 +53,10 @@ bool openread(tfilehandle& file, const std::wstring& path) {
 bool createwrite(tfilehandle& file, const std::wstring& path) {
     std::wstring folder = extractfolder(path);
     if (!folder.empty()) forcedirs(folder);
+    return createwritefile(file, path);
+}
+
+bool createwritefile(tfilehandle& file, const std::wstring& path) {
     // CREATE_ALWAYS refuses to replace a hidden or system file unless the
     // new one keeps those attributes; a read-only file stays refused.
     const DWORD existing = widecalls() ? GetFileAttributesW(path.c_str()) : GetFileAttributesA(toansi(path).c_str());
@@ -194,6 +198,18 @@ bool isdevicename(const std::string& path) {
     if ((n == 3 || n == 4) && devicename(text, n)) return true;
     return (n >= 5 && text[n - 5] == '\\' && devicename(text + n - 4, 4)) ||
            (n >= 4 && text[n - 4] == '\\' && devicename(text + n - 3, 3));
+}
+
+std::uint32_t fileattributes(tfilehandle& file) {
+    // Only the basic information: GetFileInformationByHandle asks for more
+    // (under Wine it looks up the file's name as well, which costs more than
+    // setting the attributes through the path).
+    FILE_BASIC_INFO information;
+    if (!optionalfunctions.GetFileInformationByHandleEx ||
+        !optionalfunctions.GetFileInformationByHandleEx(file.handle.get(), FileBasicInfo, &information,
+                                                        sizeof information))
+        return INVALID_FILE_ATTRIBUTES;
+    return information.FileAttributes;
 }
 
 void setattributes(const std::wstring& path, std::uint32_t attributes) {

@@ -21,9 +21,11 @@ struct tfilehandle {
 
 // A failed open leaves the record as it was; a successful one closes the
 // file the record held before. createwrite replaces an existing file, also
-// a hidden or system one (a read-only file is refused).
+// a hidden or system one (a read-only file is refused), and makes the
+// folders it lies in; createwritefile does the same in a folder that exists.
 bool openread(tfilehandle& file, const std::wstring& path);
 bool createwrite(tfilehandle& file, const std::wstring& path);
+bool createwritefile(tfilehandle& file, const std::wstring& path);
 std::uint32_t fileread(tfilehandle& file, void* buffer, std::uint32_t& count);
 std::uint32_t filereadat(tfilehandle& file, void* buffer, std::uint32_t& count, std::int64_t position);
 bool filewrite(tfilehandle& file, const void* buffer, std::uint32_t count);
@@ -40,6 +42,10 @@ bool forcedirs(const std::wstring& path);
 bool removedir(const std::wstring& path);
 bool fileexists(const std::wstring& path);
 bool isdevicename(const std::string& path);
+// The attributes of an open file, asked through its handle (no look-up of
+// its path); INVALID_FILE_ATTRIBUTES when the system does not say (before
+// Windows Vista).
+std::uint32_t fileattributes(tfilehandle& file);
 void setattributes(const std::wstring& path, std::uint32_t attributes);
 bool removefile(const std::wstring& path);
 // Renames a file or folder; refuses when to exists. Within one volume the

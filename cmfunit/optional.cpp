@@ -51,6 +51,7 @@ void bindoptionalfunctions() {
     bind(f.GetFileSizeEx, kernel32, tcall::getfilesizeex);
     bind(f.SetFilePointerEx, kernel32, tcall::setfilepointerex);
     bind(f.SetDefaultDllDirectories, kernel32, "SetDefaultDllDirectories");
+    bind(f.GetFileInformationByHandleEx, kernel32, "GetFileInformationByHandleEx");
     restrictdllsearch();
 
     f.vssapi = loadsystemlibrary("vssapi.dll");

@@ -14,6 +14,9 @@ struct toptionalfunctions {
     BOOL(WINAPI* GetFileSizeEx)(HANDLE, PLARGE_INTEGER) = nullptr;
     BOOL(WINAPI* SetFilePointerEx)(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD) = nullptr;
     BOOL(WINAPI* SetDefaultDllDirectories)(DWORD) = nullptr;
+    // From Windows Vista on: an open file's attributes alone, through its
+    // handle.
+    BOOL(WINAPI* GetFileInformationByHandleEx)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD) = nullptr;
     // vssapi.dll (bound, never called).
     FARPROC CreateVssBackupComponents = nullptr;
     // netapi32.dll: the service account.

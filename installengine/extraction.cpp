@@ -66,7 +66,8 @@ bool tinstallengine::extractentry(std::size_t index) {
     tfilehandle output;  // closed at every exit
     // An earlier file is set aside, not overwritten, until the installation
     // has succeeded.
-    if ((journal_ && !journal_->preparefile(path)) || !createwrite(output, path)) {
+    // The folder was made above.
+    if ((journal_ && !journal_->preparefile(path)) || !createwritefile(output, path)) {
         setmessage("Unable to create file (", path);
         return false;
     }
@@ -122,6 +123,9 @@ bool tinstallengine::extractentry(std::size_t index) {
         }
     }
 
+    // A new file mostly has the packed attributes already (archive): then
+    // they are not set again through its path.
+    const bool attributesset = fileattributes(output) == e.attributes;
     fileclose(output);  // before its attributes may make it read-only
     // Bytes that differ from those packed are not left behind as the
     // product's file.
@@ -130,7 +134,7 @@ bool tinstallengine::extractentry(std::size_t index) {
         setmessage(corrupt);
         return false;
     }
-    setattributes(path, e.attributes);
+    if (!attributesset) setattributes(path, e.attributes);
     setmessage("Extracted");
     return true;
 }

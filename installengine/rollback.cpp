@@ -321,7 +321,11 @@ bool tjournal::begin(const std::wstring& productname) {
                      .append("-");
     asidecount_ = 0;
     if (!forcedirs(parentfolder(path_)) || !createwrite(file_, path_)) return false;
-    if (write(encodejournalheader(productname))) return true;
+    // The header is not flushed on its own: every record is, and the header
+    // with it, before the change it records. A journal lost or cut short
+    // before the first record reads as torn: nothing was changed.
+    const std::vector<std::uint8_t> header = encodejournalheader(productname);
+    if (filewrite(file_, header.data(), static_cast<std::uint32_t>(header.size()))) return true;
     fileclose(file_);
     removejournal(path_);
     return false;
@@ -390,6 +394,9 @@ bool tjournal::createfolders(const std::wstring& folder) {
         record.path = *f;
         if (!append(record) || !forcedirs(*f)) return false;
     }
+    // Nothing missing: the folder was found there, so it is not asked for
+    // again (each question costs a look into the folder above it).
+    if (missing.empty() && !folder.empty()) return true;
     return folderexists(folder) || forcedirs(folder);
 }
 

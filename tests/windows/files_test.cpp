@@ -231,6 +231,22 @@ TEST_P(FileHelpers, CreateWriteReplacesHiddenAndSystemFiles) {
     }
 }
 
+TEST_P(FileHelpers, AttributesOfAnOpenFileThroughItsHandle) {
+    tfilehandle out;
+    ASSERT_TRUE(createwrite(out, path(L"open.bin")));
+    EXPECT_EQ(fileattributes(out), GetFileAttributesW(path(L"open.bin").c_str())) << "a new file";
+    ASSERT_TRUE(SetFileAttributesW(path(L"open.bin").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(fileattributes(out), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE}) << "changed while open";
+    fileclose(out);
+    EXPECT_EQ(fileattributes(out), INVALID_FILE_ATTRIBUTES) << "no file";
+
+    // Without the call (before Windows Vista) nothing is claimed: the
+    // extraction then sets the packed attributes through the path.
+    ASSERT_TRUE(openread(out, path(L"open.bin")));
+    optionalfunctions.GetFileInformationByHandleEx = nullptr;
+    EXPECT_EQ(fileattributes(out), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_P(FileHelpers, SourceReadsNothingWhereTheSeekOrReadFails) {
     writewhole(path(L"source.bin"), "0123456789");
     tfilehandle in;

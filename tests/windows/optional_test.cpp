@@ -33,6 +33,7 @@ TEST(OptionalFunctions, BindsTheSystemFunctions) {
         {"LsaAddAccountRights", reinterpret_cast<const void*>(f.LsaAddAccountRights)},
         {"LsaOpenPolicy", reinterpret_cast<const void*>(f.LsaOpenPolicy)},
         {"SetDefaultDllDirectories", reinterpret_cast<const void*>(f.SetDefaultDllDirectories)},
+        {"GetFileInformationByHandleEx", reinterpret_cast<const void*>(f.GetFileInformationByHandleEx)},
         {"NetUserSetInfo", reinterpret_cast<const void*>(f.NetUserSetInfo)},
         {"LsaClose", reinterpret_cast<const void*>(f.LsaClose)},
         {"LsaNtStatusToWinError", reinterpret_cast<const void*>(f.LsaNtStatusToWinError)},
