@@ -394,9 +394,10 @@ bool tjournal::createfolders(const std::wstring& folder) {
         record.path = *f;
         if (!append(record) || !forcedirs(*f)) return false;
     }
-    // Nothing missing: the folder was found there, so it is not asked for
-    // again (each question costs a look into the folder above it).
-    if (missing.empty() && !folder.empty()) return true;
+    // The folder is the deepest of those missing, made by now, or it was
+    // found there: not asked for again (each question costs a look into the
+    // folder above it). Only a path of separators alone names none.
+    if (folder.find_first_not_of(L"\\/") != std::wstring::npos) return true;
     return folderexists(folder) || forcedirs(folder);
 }
 
