@@ -61,8 +61,17 @@ bool shortcutpathsafe(const std::wstring& path) {
 
 namespace {
 
+template <typename titem>
+bool contains(const std::vector<titem>& list, const titem& item) {
+    for (const titem& other : list)
+        if (other == item) return true;
+    return false;
+}
+
+// The shell and the environment name many folders twice: each is listed
+// once (its long form is asked for once).
 void addfolder(std::vector<std::wstring>& list, const std::wstring& folder) {
-    if (folder.empty()) return;
+    if (folder.empty() || contains(list, folder)) return;
     list.push_back(folder);
     std::wstring longform = longfolderpath(folder);
     if (longform != folder) list.push_back(longform);
@@ -106,12 +115,6 @@ std::wstring profilesfolder() {
     return buffer;
 }
 
-bool contains(const std::vector<tfileid>& list, const tfileid& id) {
-    for (const tfileid& other : list)
-        if (other == id) return true;
-    return false;
-}
-
 void addid(std::vector<tfileid>& list, const std::wstring& path) {
     std::uint32_t error = 0;
     if (auto id = fileid(path, error))
@@ -128,12 +131,19 @@ std::vector<std::wstring> parentsof(tfullpath full) {
     return parents;
 }
 
-// Adds folder and every folder above it to holders.
-void addholders(tprotectedfolders& protect, const std::wstring& folder) {
+// Adds folder and every folder above it to holders. Most folders share
+// their parents: a path in lookedup has been added already and is not opened
+// again (each opening costs several look-ups of names).
+void addholders(tprotectedfolders& protect, std::vector<std::wstring>& lookedup, const std::wstring& folder) {
     auto full = splitfullpath(folder);
     if (!full) return;
-    addid(protect.holders, full->text());
-    for (const std::wstring& parent : parentsof(*full)) addid(protect.holders, parent);
+    auto add = [&](const std::wstring& path) {
+        if (contains(lookedup, path)) return;
+        lookedup.push_back(path);
+        addid(protect.holders, path);
+    };
+    add(full->text());
+    for (const std::wstring& parent : parentsof(*full)) add(parent);
 }
 
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -197,11 +207,12 @@ tprotectedfolders currentprotectedfolders() {
     UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
     if (length > 0 && length < MAX_PATH) addfolder(protect.systemtrees, buffer);
 
+    std::vector<std::wstring> lookedup;
     for (const std::wstring& tree : protect.systemtrees) {
         addid(protect.trees, tree);
-        addholders(protect, tree);
+        addholders(protect, lookedup, tree);
     }
-    for (const std::wstring& folder : protect.shared) addholders(protect, folder);
+    for (const std::wstring& folder : protect.shared) addholders(protect, lookedup, folder);
     return protect;
 }
 
