@@ -108,6 +108,9 @@ bool Tdir::onmessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result
             tree.iconarrived(lparam);
             result = 0;
             return true;
+        case WM_SHOWWINDOW:
+            if (wparam) tree.showing();
+            return false;
         default:
             return false;
     }

@@ -73,16 +73,8 @@ HWND tshelltree::create(HWND parent, int id, HWND notifywindow) {
                            0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                            programinstance(), nullptr);
     if (!tree) return nullptr;
-
-    // The system's small-icon list; the tree shares it and never frees it.
-    SHFILEINFOW info{};
-    const auto images = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoW(L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    if (images) TreeView_SetImageList(tree, images, TVSIL_NORMAL);
     TreeView_SetItemHeight(tree, nodeheight);
     TreeView_SetIndent(tree, nodeindent);
-    acceptdrops();
-    starticons();
 
     LPITEMIDLIST desktoplist = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &desktoplist)) || !desktoplist)
@@ -98,6 +90,19 @@ HWND tshelltree::create(HWND parent, int id, HWND notifywindow) {
         owner, SHCNRF_InterruptLevel | SHCNRF_ShellLevel | SHCNRF_NewDelivery, watchedevents,
         shellchangemessage, 1, &entry);
     return tree;
+}
+
+void tshelltree::showing() {
+    if (shown || !tree) return;
+    shown = true;
+    // The system's small-icon list; the tree shares it and never frees it.
+    SHFILEINFOW info{};
+    const auto images = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    if (images) TreeView_SetImageList(tree, images, TVSIL_NORMAL);
+    TreeView_SetItemHeight(tree, nodeheight);  // not the icons' height
+    acceptdrops();
+    starticons();
 }
 
 tshelltree::node* tshelltree::nodeof(HTREEITEM item) const {

@@ -33,6 +33,11 @@ public:
     // Creates the TreeView as a child of parent and fills in the desktop
     // node. notifywindow receives shellchangemessage.
     HWND create(HWND parent, int id, HWND notifywindow);
+    // Before the tree is first shown: the system's icons, the thread that
+    // looks up each node's, and drops. Loading the icon list takes a tenth
+    // of a second under Wine, which a wizard whose chooser is never opened
+    // does not wait for. Later calls do nothing.
+    void showing();
     HWND handle() const { return tree; }
     // Stops taking drops and change notifications; before the window goes.
     void detach();
@@ -87,6 +92,7 @@ private:
     tcomptr<IShellFolder> desktop;
     ULONG changeregistration = 0;
     bool dropsregistered = false;
+    bool shown = false;  // showing() has run
     // While the shell renames a node it may report the change at once;
     // those refreshes wait until the node stands for the new name.
     bool renaming = false;

@@ -217,7 +217,9 @@ TEST_F(ChooseDir, TreeShowsTheDesktopNamespace) {
                 (TVS_HASLINES | TVS_HASBUTTONS | TVS_EDITLABELS));
 
     // A node shows the plain folder icon until its own arrives from the
-    // icon thread.
+    // icon thread, which starts when the chooser is first shown.
+    ShowWindow(dir->handle(), SW_SHOWNA);
+    ShowWindow(dir->handle(), SW_HIDE);
     SHFILEINFOW folder{};
     SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &folder, sizeof folder,
                    SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
@@ -233,6 +235,20 @@ TEST_F(ChooseDir, TreeShowsTheDesktopNamespace) {
         pump();
         return TreeView_GetItem(tree, &data) && data.iImage == own.iIcon;
     })) << data.iImage;
+}
+
+// The system's icon list (a tenth of a second to load under Wine) waits
+// until the chooser is first shown: a wizard whose chooser is never opened
+// starts without it.
+TEST_F(ChooseDir, IconsAreLoadedWhenTheChooserIsFirstShown) {
+    Tdir chooser;
+    chooser.FormCreate();
+    ASSERT_NE(chooser.directory, nullptr);
+    EXPECT_EQ(TreeView_GetImageList(chooser.directory, TVSIL_NORMAL), nullptr);
+    ShowWindow(chooser.handle(), SW_SHOWNA);
+    EXPECT_NE(TreeView_GetImageList(chooser.directory, TVSIL_NORMAL), nullptr);
+    EXPECT_EQ(TreeView_GetItemHeight(chooser.directory), 17);
+    ShowWindow(chooser.handle(), SW_HIDE);
 }
 
 TEST_F(ChooseDir, VirtualNodeHasNoPath) {
