@@ -252,6 +252,7 @@ void measurecrc(const tcorpus& corpus, const std::vector<tpiece>& pieces, int re
         tway crc;
     } ways[] = {{"ours, tables (16 bytes per step)", wren::crc32update_table},
                 {"ours, folding (carry-less multiplication)", wren::crc32update_folded},
+                {"ours, folding on 256-bit registers", wren::crc32update_wide},
                 {"ours, as the installer chooses", wren::crc32update},
                 {"the tool's (isa-l where built with it)", wren::toolcrc32},
                 {"zlib crc32", zlibcrc}};
@@ -263,6 +264,7 @@ void measurecrc(const tcorpus& corpus, const std::vector<tpiece>& pieces, int re
     std::uint32_t first = 0;
     for (const auto& way : ways) {
         if (way.crc == wren::crc32update_folded && !wren::crc32canfold()) continue;
+        if (way.crc == wren::crc32update_wide && !wren::crc32canfoldwide()) continue;
         std::uint32_t sum = 0;
         const double s = seconds([&] {
             sum = 0;

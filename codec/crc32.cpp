@@ -56,6 +56,7 @@ std::uint32_t crc32update_table(std::uint32_t crc, const void* data, std::size_t
 }
 
 std::uint32_t crc32update(std::uint32_t crc, const void* data, std::size_t size) {
+    if (crc32canfoldwide()) return crc32update_wide(crc, data, size);
     return crc32canfold() ? crc32update_folded(crc, data, size) : crc32update_table(crc, data, size);
 }
 
@@ -102,6 +103,27 @@ WREN_FOLDING __m128i constants(std::uint32_t high, std::uint32_t low) {
     return _mm_set_epi32(static_cast<int>(high), 0, static_cast<int>(low), 0);
 }
 
+// x0 stands for the bytes before p: folds in what is left of size and
+// reduces to the CRC.
+WREN_FOLDING std::uint32_t crc32finish(__m128i x0, const std::uint8_t* p, std::size_t size) {
+    const __m128i by128 = constants(0x9BA54C6F, 0x65673B46);  // x^128, x^192
+    for (; size >= 16; size -= 16, p += 16) x0 = foldinto(x0, by128, load16(p));
+
+    // x0 * x^32 = H * x^96 + L * x^32 (96 bits), whose upper 32 bits fold
+    // by x^64 into the lower 64: S, of the same CRC.
+    const __m128i by96and64 = constants(0xB8BC6765, 0xCCAA009E);
+    __m128i t = _mm_xor_si128(_mm_clmulepi64_si128(x0, by96and64, 0x00), _mm_slli_si128(_mm_srli_si128(x0, 8), 4));
+    const __m128i s = _mm_srli_si128(_mm_xor_si128(_mm_clmulepi64_si128(t, by96and64, 0x10), t), 8);
+    // Barrett: q = the upper 32 bits of S times floor(x^64 / P), divided by
+    // x^32; S + q * P is S mod P, in S's lower 32 bits. Both constants have
+    // 33 bits: reflected, with x^32 as bit 0.
+    const __m128i barrett = _mm_set_epi32(1, static_cast<int>(0xDB710641), 1, static_cast<int>(0xF7011641));
+    const __m128i low32 = _mm_cvtsi32_si128(-1);
+    const __m128i q = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(s, low32), barrett, 0x00), low32);
+    const auto c = static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(s, _mm_clmulepi64_si128(q, barrett, 0x10)), 1));
+    return crc32update_table(~c, p, size);
+}
+
 }  // namespace
 
 WREN_FOLDING std::uint32_t crc32update_folded(std::uint32_t crc, const void* data, std::size_t size) {
@@ -121,21 +143,51 @@ WREN_FOLDING std::uint32_t crc32update_folded(std::uint32_t crc, const void* dat
     }
     const __m128i by128 = constants(0x9BA54C6F, 0x65673B46);  // x^128, x^192
     x0 = foldinto(foldinto(foldinto(x0, by128, x1), by128, x2), by128, x3);
-    for (; size >= 16; size -= 16, p += 16) x0 = foldinto(x0, by128, load16(p));
+    return crc32finish(x0, p, size);
+}
 
-    // x0 * x^32 = H * x^96 + L * x^32 (96 bits), whose upper 32 bits fold
-    // by x^64 into the lower 64: S, of the same CRC.
-    const __m128i by96and64 = constants(0xB8BC6765, 0xCCAA009E);
-    __m128i t = _mm_xor_si128(_mm_clmulepi64_si128(x0, by96and64, 0x00), _mm_slli_si128(_mm_srli_si128(x0, 8), 4));
-    const __m128i s = _mm_srli_si128(_mm_xor_si128(_mm_clmulepi64_si128(t, by96and64, 0x10), t), 8);
-    // Barrett: q = the upper 32 bits of S times floor(x^64 / P), divided by
-    // x^32; S + q * P is S mod P, in S's lower 32 bits. Both constants have
-    // 33 bits: reflected, with x^32 as bit 0.
-    const __m128i barrett = _mm_set_epi32(1, static_cast<int>(0xDB710641), 1, static_cast<int>(0xF7011641));
-    const __m128i low32 = _mm_cvtsi32_si128(-1);
-    const __m128i q = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(s, low32), barrett, 0x00), low32);
-    const auto c = static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(s, _mm_clmulepi64_si128(q, barrett, 0x10)), 1));
-    return crc32update_table(~c, p, size);
+namespace {
+
+#define WREN_WIDE __attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1")))
+
+WREN_WIDE __m256i load32(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// foldinto on both 128-bit halves of x at once.
+WREN_WIDE __m256i foldinto2(__m256i x, __m256i k, __m256i next) {
+    return _mm256_xor_si256(
+        _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11)), next);
+}
+
+WREN_WIDE __m256i constants2(std::uint32_t high, std::uint32_t low) {
+    return _mm256_broadcastsi128_si256(constants(high, low));
+}
+
+}  // namespace
+
+// As crc32update_folded, with each instruction on two 16-byte lanes: four
+// registers take 128 bytes per step (n = 1024); they fold into one by 64
+// bytes and 32, and its two lanes by 16.
+WREN_WIDE std::uint32_t crc32update_wide(std::uint32_t crc, const void* data, std::size_t size) {
+    if (size < 256) return crc32update_folded(crc, data, size);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    __m256i y0 = _mm256_xor_si256(load32(p), _mm256_set_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(~crc)));
+    __m256i y1 = load32(p + 32), y2 = load32(p + 64), y3 = load32(p + 96);
+    p += 128;
+    size -= 128;
+    const __m256i by1024 = constants2(0x7406FA95, 0x7D657A10);  // x^1024, x^1088
+    for (; size >= 128; size -= 128, p += 128) {
+        y0 = foldinto2(y0, by1024, load32(p));
+        y1 = foldinto2(y1, by1024, load32(p + 32));
+        y2 = foldinto2(y2, by1024, load32(p + 64));
+        y3 = foldinto2(y3, by1024, load32(p + 96));
+    }
+    const __m256i by512 = constants2(0xCAD38E8F, 0x653D9822);  // x^512, x^576
+    y2 = foldinto2(y0, by512, y2);
+    y3 = foldinto2(y1, by512, y3);
+    y3 = foldinto2(y2, constants2(0x01B5FD1D, 0x9570D495), y3);  // x^256, x^320
+    const __m128i x0 = foldinto(_mm256_castsi256_si128(y3), constants(0x9BA54C6F, 0x65673B46),  // x^128, x^192
+                                _mm256_extracti128_si256(y3, 1));
+    return crc32finish(x0, p, size);
 }
 
 bool crc32canfold() {
@@ -149,6 +201,23 @@ bool crc32canfold() {
     return can;
 }
 
+bool crc32canfoldwide() {
+    static const bool can = [] {
+        if (!crc32canfold()) return false;
+        unsigned int a = 0, b = 0, c = 0, d = 0;
+        __cpuid(1, a, b, c, d);
+        if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+        // The system must keep the 256-bit registers (XCR0: SSE and AVX
+        // state) across switches between threads.
+        unsigned int low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        if ((low & 6) != 6 || __get_cpuid_max(0, nullptr) < 7) return false;
+        __cpuid_count(7, 0, a, b, c, d);
+        return (b & bit_AVX2) != 0 && (c & bit_VPCLMULQDQ) != 0;
+    }();
+    return can;
+}
+
 }  // namespace wren
 #else
 namespace wren {
@@ -157,7 +226,13 @@ std::uint32_t crc32update_folded(std::uint32_t crc, const void* data, std::size_
     return crc32update_table(crc, data, size);
 }
 
+std::uint32_t crc32update_wide(std::uint32_t crc, const void* data, std::size_t size) {
+    return crc32update_table(crc, data, size);
+}
+
 bool crc32canfold() { return false; }
+
+bool crc32canfoldwide() { return false; }
 
 }  // namespace wren
 #endif

@@ -4,6 +4,7 @@
 // verify as before.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -73,7 +74,10 @@ TEST(Crc32, FoldingAndTablesAgreeWithTheTool) {
     const struct {
         const char* name;
         tway crc;
-    } ways[] = {{"table", crc32update_table}, {"folded", crc32update_folded}, {"chosen", crc32update}};
+    } ways[] = {{"table", crc32update_table},
+                {"folded", crc32update_folded},
+                {"wide", crc32canfoldwide() ? crc32update_wide : nullptr},
+                {"chosen", crc32update}};
 
     std::string nines;
     for (int i = 0; i < 8; ++i) nines += "123456789";
@@ -81,12 +85,17 @@ TEST(Crc32, FoldingAndTablesAgreeWithTheTool) {
     for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
     const auto data = randombytes((1 << 20) + 64, 17);
     for (const auto& way : ways) {
+        // Not every processor folds 256-bit registers; the test says so.
+        if (!way.crc) {
+            std::printf("[ NOTE     ] this processor cannot fold 256-bit registers: crc32update_wide is untested here\n");
+            continue;
+        }
         SCOPED_TRACE(way.name);
         EXPECT_EQ(way.crc(0, "123456789", 9), 0xCBF43926u);
         EXPECT_EQ(way.crc(0, nines.data(), nines.size()), 0x8811A440u);  // one step of 64 bytes and a tail
         EXPECT_EQ(way.crc(0, counting.data(), counting.size()), 0xB70B4C26u);
         for (std::size_t align = 0; align < 16; ++align) {
-            for (std::size_t size = 0; size <= 300; ++size) {
+            for (std::size_t size = 0; size <= 520; ++size) {
                 const std::uint32_t start = static_cast<std::uint32_t>(size * 2654435761u);
                 const std::uint32_t want = toolcrc32(start, data.data() + align, size);
                 const std::uint32_t got = way.crc(start, data.data() + align, size);
