@@ -56,8 +56,10 @@ std::uint32_t crc32update_table(std::uint32_t crc, const void* data, std::size_t
 }
 
 std::uint32_t crc32update(std::uint32_t crc, const void* data, std::size_t size) {
-    if (crc32canfoldwide()) return crc32update_wide(crc, data, size);
-    return crc32canfold() ? crc32update_folded(crc, data, size) : crc32update_table(crc, data, size);
+    static const auto way = crc32canfoldwide() ? crc32update_wide
+                            : crc32canfold()   ? crc32update_folded
+                                               : crc32update_table;
+    return way(crc, data, size);
 }
 
 }  // namespace wren
@@ -98,20 +100,29 @@ WREN_FOLDING __m128i foldinto(__m128i x, __m128i k, __m128i next) {
     return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
 }
 
-// Two reflected constants x^(n-1) mod P in the upper halves of their 64 bits.
-WREN_FOLDING __m128i constants(std::uint32_t high, std::uint32_t low) {
-    return _mm_set_epi32(static_cast<int>(high), 0, static_cast<int>(low), 0);
+// The two reflected constants of folding by n bits: x^(n-1) mod P for the
+// lower half (high) and x^(n+63) mod P for the higher half (low).
+struct tfoldby {
+    std::uint32_t high, low;
+};
+constexpr tfoldby by128{0x9BA54C6F, 0x65673B46};    // x^128, x^192
+constexpr tfoldby by256{0x01B5FD1D, 0x9570D495};    // x^256, x^320
+constexpr tfoldby by512{0xCAD38E8F, 0x653D9822};    // x^512, x^576
+constexpr tfoldby by1024{0x7406FA95, 0x7D657A10};   // x^1024, x^1088
+
+// The constants in the upper halves of their 64 bits.
+WREN_FOLDING __m128i constants(tfoldby k) {
+    return _mm_set_epi32(static_cast<int>(k.high), 0, static_cast<int>(k.low), 0);
 }
 
 // x0 stands for the bytes before p: folds in what is left of size and
 // reduces to the CRC.
 WREN_FOLDING std::uint32_t crc32finish(__m128i x0, const std::uint8_t* p, std::size_t size) {
-    const __m128i by128 = constants(0x9BA54C6F, 0x65673B46);  // x^128, x^192
-    for (; size >= 16; size -= 16, p += 16) x0 = foldinto(x0, by128, load16(p));
+    for (; size >= 16; size -= 16, p += 16) x0 = foldinto(x0, constants(by128), load16(p));
 
     // x0 * x^32 = H * x^96 + L * x^32 (96 bits), whose upper 32 bits fold
     // by x^64 into the lower 64: S, of the same CRC.
-    const __m128i by96and64 = constants(0xB8BC6765, 0xCCAA009E);
+    const __m128i by96and64 = constants({0xB8BC6765, 0xCCAA009E});
     __m128i t = _mm_xor_si128(_mm_clmulepi64_si128(x0, by96and64, 0x00), _mm_slli_si128(_mm_srli_si128(x0, 8), 4));
     const __m128i s = _mm_srli_si128(_mm_xor_si128(_mm_clmulepi64_si128(t, by96and64, 0x10), t), 8);
     // Barrett: q = the upper 32 bits of S times floor(x^64 / P), divided by
@@ -134,15 +145,15 @@ WREN_FOLDING std::uint32_t crc32update_folded(std::uint32_t crc, const void* dat
     __m128i x1 = load16(p + 16), x2 = load16(p + 32), x3 = load16(p + 48);
     p += 64;
     size -= 64;
-    const __m128i by512 = constants(0xCAD38E8F, 0x653D9822);  // x^512, x^576
+    const __m128i k512 = constants(by512);
     for (; size >= 64; size -= 64, p += 64) {
-        x0 = foldinto(x0, by512, load16(p));
-        x1 = foldinto(x1, by512, load16(p + 16));
-        x2 = foldinto(x2, by512, load16(p + 32));
-        x3 = foldinto(x3, by512, load16(p + 48));
+        x0 = foldinto(x0, k512, load16(p));
+        x1 = foldinto(x1, k512, load16(p + 16));
+        x2 = foldinto(x2, k512, load16(p + 32));
+        x3 = foldinto(x3, k512, load16(p + 48));
     }
-    const __m128i by128 = constants(0x9BA54C6F, 0x65673B46);  // x^128, x^192
-    x0 = foldinto(foldinto(foldinto(x0, by128, x1), by128, x2), by128, x3);
+    const __m128i k128 = constants(by128);
+    x0 = foldinto(foldinto(foldinto(x0, k128, x1), k128, x2), k128, x3);
     return crc32finish(x0, p, size);
 }
 
@@ -158,9 +169,7 @@ WREN_WIDE __m256i foldinto2(__m256i x, __m256i k, __m256i next) {
         _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11)), next);
 }
 
-WREN_WIDE __m256i constants2(std::uint32_t high, std::uint32_t low) {
-    return _mm256_broadcastsi128_si256(constants(high, low));
-}
+WREN_WIDE __m256i constants2(tfoldby k) { return _mm256_broadcastsi128_si256(constants(k)); }
 
 }  // namespace
 
@@ -174,19 +183,18 @@ WREN_WIDE std::uint32_t crc32update_wide(std::uint32_t crc, const void* data, st
     __m256i y1 = load32(p + 32), y2 = load32(p + 64), y3 = load32(p + 96);
     p += 128;
     size -= 128;
-    const __m256i by1024 = constants2(0x7406FA95, 0x7D657A10);  // x^1024, x^1088
+    const __m256i k1024 = constants2(by1024);
     for (; size >= 128; size -= 128, p += 128) {
-        y0 = foldinto2(y0, by1024, load32(p));
-        y1 = foldinto2(y1, by1024, load32(p + 32));
-        y2 = foldinto2(y2, by1024, load32(p + 64));
-        y3 = foldinto2(y3, by1024, load32(p + 96));
+        y0 = foldinto2(y0, k1024, load32(p));
+        y1 = foldinto2(y1, k1024, load32(p + 32));
+        y2 = foldinto2(y2, k1024, load32(p + 64));
+        y3 = foldinto2(y3, k1024, load32(p + 96));
     }
-    const __m256i by512 = constants2(0xCAD38E8F, 0x653D9822);  // x^512, x^576
-    y2 = foldinto2(y0, by512, y2);
-    y3 = foldinto2(y1, by512, y3);
-    y3 = foldinto2(y2, constants2(0x01B5FD1D, 0x9570D495), y3);  // x^256, x^320
-    const __m128i x0 = foldinto(_mm256_castsi256_si128(y3), constants(0x9BA54C6F, 0x65673B46),  // x^128, x^192
-                                _mm256_extracti128_si256(y3, 1));
+    const __m256i k512 = constants2(by512);
+    y2 = foldinto2(y0, k512, y2);
+    y3 = foldinto2(y1, k512, y3);
+    y3 = foldinto2(y2, constants2(by256), y3);
+    const __m128i x0 = foldinto(_mm256_castsi256_si128(y3), constants(by128), _mm256_extracti128_si256(y3, 1));
     return crc32finish(x0, p, size);
 }
 
