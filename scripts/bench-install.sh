@@ -7,6 +7,8 @@
 #   bash scripts/bench-install.sh --baseline OLD.exe
 #                                               # also an earlier build of the
 #                                               # installer, in the same rounds
+#   bash scripts/bench-install.sh --no-sync     # runs back to back, each on
+#                                               # the disk its predecessor left
 #
 # Products (generated at run time in a temporary folder, removed at the end):
 #   random  160 MB of random bytes (4 files), which does not compress
@@ -30,6 +32,12 @@
 # winbench times it; neither counts a process start. With --baseline, the
 # same archives behind an earlier build of the installer are measured in the
 # same rounds, taking turns with the others.
+# Before every run the script waits (sync, untimed) until what the runs
+# before it wrote has reached the disk. Otherwise a run would pay for its
+# predecessor's writes: the installer flushes its rollback journal once
+# before the first file, and on ext4 that flush waits for every file's data
+# still on its way to the disk (the previous run's 160 MB), which a copy,
+# flushing nothing, never waits for. --no-sync leaves the wait out.
 set -Eeuo pipefail
 # Whatever stops the script says where and why: a command that fails without
 # a message of its own (under set -e) would otherwise end it silently.
@@ -40,12 +48,14 @@ cd "$root"
 rounds=3
 build=1
 baseline=""
+settle=1
 while [ $# -gt 0 ]; do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
     --no-build) build=0; shift ;;
     --baseline) baseline=$(realpath "$2"); shift 2 ;;
-    *) echo "usage: bash scripts/bench-install.sh [--rounds N] [--no-build] [--baseline INSTALLER.exe]" >&2; exit 2 ;;
+    --no-sync) settle=0; shift ;;
+    *) echo "usage: bash scripts/bench-install.sh [--rounds N] [--no-build] [--no-sync] [--baseline INSTALLER.exe]" >&2; exit 2 ;;
   esac
 done
 
@@ -233,6 +243,9 @@ measure() {
   dest="$destroot/$kind-$name"
   rm -rf "$dest" "$dest.log"
   [ "$kind" != baseline ] || setup=setup-$name-base.exe
+  # Every run starts with the disk settled: none of the run before it still
+  # on its way there (see the header).
+  [ "$settle" = 0 ] || sync
   # winbench exits with 1 when what it ran failed: that is reported below,
   # with the child's exit code, not left to set -e.
   if [ "$kind" = copy ]; then
@@ -325,6 +338,11 @@ echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
   "$(df -T "$work" | awk 'NR == 2 {print $2}') file system, $("$WREN_WINE" --version)"
 echo "Load average (1, 5, 15 min): before $loadbefore, after $loadafter"
 echo "Installer: build/win64/setup/wrenlow.exe ($(stat -c %s "$stub") bytes), best of $rounds rounds"
+if [ "$settle" = 1 ]; then
+  echo "Every run started on a settled disk (sync before it, untimed)"
+else
+  echo "Runs back to back (--no-sync): each on the disk its predecessor left"
+fi
 echo
 echo "Whole runs (process start to exit), and the same less the tiny product's"
 echo "run (what the product's size adds):"
