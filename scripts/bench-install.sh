@@ -33,7 +33,7 @@
 # same archives behind an earlier build of the installer are measured in the
 # same rounds, taking turns with the others.
 # Before every run the script waits (sync, untimed) until what the runs
-# before it wrote has reached the disk. Otherwise a run would pay for its
+# before it wrote has reached the disk. Otherwise a run could pay for its
 # predecessor's writes: the installer flushes its rollback journal once
 # before the first file, and on ext4 that flush waits for every file's data
 # still on its way to the disk (the previous run's 160 MB), which a copy,
