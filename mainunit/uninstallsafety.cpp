@@ -68,13 +68,14 @@ bool contains(const std::vector<titem>& list, const titem& item) {
     return false;
 }
 
-// The shell and the environment name many folders twice: each is listed
-// once (its long form is asked for once).
+// The shell and the environment name many folders twice, one of them at
+// times in its short form: each is listed once (its long form is asked for
+// once).
 void addfolder(std::vector<std::wstring>& list, const std::wstring& folder) {
     if (folder.empty() || contains(list, folder)) return;
     list.push_back(folder);
     std::wstring longform = longfolderpath(folder);
-    if (longform != folder) list.push_back(longform);
+    if (!contains(list, longform)) list.push_back(longform);
 }
 
 void addshellfolder(std::vector<std::wstring>& list, int csidl) {
