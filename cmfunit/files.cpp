@@ -67,6 +67,10 @@ bool createwritefile(tfilehandle& file, const std::wstring& path) {
     return openfile(file, path, GENERIC_WRITE, 0, CREATE_ALWAYS, 1);
 }
 
+bool createnewfile(tfilehandle& file, const std::wstring& path) {
+    return openfile(file, path, GENERIC_WRITE, 0, CREATE_NEW, 1);
+}
+
 std::uint32_t fileread(tfilehandle& file, void* buffer, std::uint32_t& count) {
     DWORD done = 0;
     if (!ReadFile(file.handle.get(), buffer, count, &done, nullptr)) {

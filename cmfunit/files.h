@@ -23,9 +23,12 @@ struct tfilehandle {
 // file the record held before. createwrite replaces an existing file, also
 // a hidden or system one (a read-only file is refused), and makes the
 // folders it lies in; createwritefile does the same in a folder that exists.
+// createnewfile creates a file only where none stands: it fails when a file
+// (or folder) is there, without a look into the folder first.
 bool openread(tfilehandle& file, const std::wstring& path);
 bool createwrite(tfilehandle& file, const std::wstring& path);
 bool createwritefile(tfilehandle& file, const std::wstring& path);
+bool createnewfile(tfilehandle& file, const std::wstring& path);
 std::uint32_t fileread(tfilehandle& file, void* buffer, std::uint32_t& count);
 std::uint32_t filereadat(tfilehandle& file, void* buffer, std::uint32_t& count, std::int64_t position);
 bool filewrite(tfilehandle& file, const void* buffer, std::uint32_t count);

@@ -66,7 +66,7 @@ bool tinstallengine::extractentry(std::size_t index) {
     tfilehandle output;  // closed at every exit
     // An earlier file is set aside, not overwritten, until the installation
     // has succeeded. The folder was made above.
-    if ((journal_ && !journal_->preparefile(path)) || !createwritefile(output, path)) {
+    if (!(journal_ ? journal_->createfile(output, path) : createwritefile(output, path))) {
         setmessage("Unable to create file (", path);
         return false;
     }

@@ -263,7 +263,7 @@ std::int64_t tinstallengine::installedbytes() const {
 void tinstallengine::writeuninstallercopy() {
     const std::wstring path = addbackslash(getwindowsfolder()) + fromansi(uninstallername);
     clearlastfailure();
-    bool copied = journal_->preparefile(path) && fileseek(archivefile, 0) && createwrite(copyfile, path);
+    bool copied = fileseek(archivefile, 0) && journal_->createfile(copyfile, path);
     if (copied) {
         std::int64_t remaining = config().archiveoffset;
         while (copied && remaining > 0) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "cmfunit/failure.h"
 #include "cmfunit/folders.h"
 #include "cmfunit/log.h"
 #include "cmfunit/shell.h"
@@ -315,6 +316,8 @@ bool tjournal::begin(const std::wstring& productname) {
     planned_.clear();
     nextplanned_ = 0;
     plannedfolder_.clear();
+    plannedfoldermissing_ = false;
+    readyfolder_.clear();
     asidepart_ = ("." + inttotext(static_cast<std::int64_t>(GetCurrentProcessId())))
                      .append("-")
                      .append(inttotext(static_cast<std::int64_t>(GetTickCount())))
@@ -335,15 +338,18 @@ bool tjournal::write(const std::vector<std::uint8_t>& bytes) {
     return active() && filewrite(file_, bytes.data(), static_cast<std::uint32_t>(bytes.size())) && fileflush(file_);
 }
 
-bool tjournal::planned(const tjournalrecord& record) {
+bool tjournal::nextplanned(const tjournalrecord& record) {
     // A planned folder that exists by now was made for an earlier path
     // (planned twice) or by another program: passed.
     while (nextplanned_ < planned_.size() && planned_[nextplanned_].kind == tjournalrecord::foldercreated &&
            folderexists(planned_[nextplanned_].path))
         ++nextplanned_;
-    if (nextplanned_ == planned_.size() || planned_[nextplanned_].kind != record.kind ||
-        planned_[nextplanned_].path != record.path)
-        return false;
+    return nextplanned_ < planned_.size() && planned_[nextplanned_].kind == record.kind &&
+           planned_[nextplanned_].path == record.path;
+}
+
+bool tjournal::planned(const tjournalrecord& record) {
+    if (!nextplanned(record)) return false;
     ++nextplanned_;
     return true;
 }
@@ -366,12 +372,14 @@ void tjournal::planfile(const std::wstring& path) {
             planned_.push_back(record);
         }
         plannedfolder_ = folder;
+        plannedfoldermissing_ = !missing.empty();
     }
     record.kind = tjournalrecord::filecreated;
     record.path = path;
     // A file that exists is planned to be set aside, under its name chosen
-    // now.
-    if (fileexists(path)) {
+    // now. In a folder that is still to be made, none can: not asked (each
+    // question reads the folder above).
+    if (!plannedfoldermissing_ && fileexists(path)) {
         record.kind = tjournalrecord::filereplaced;
         record.aside = asidename(path);
     }
@@ -387,6 +395,9 @@ void tjournal::writeplan() {
 }
 
 bool tjournal::createfolders(const std::wstring& folder) {
+    // Files of one folder come one after another: the folder made or found
+    // for the file before is not asked for again.
+    if (!readyfolder_.empty() && folder == readyfolder_) return true;
     const std::vector<std::wstring> missing = missingfolders(folder);
     for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
         tjournalrecord record;
@@ -397,8 +408,10 @@ bool tjournal::createfolders(const std::wstring& folder) {
     // The folder is the deepest of those missing, made by now, or it was
     // found there: not asked for again (each question costs a look into the
     // folder above it). Only a path of separators alone names none.
-    if (folder.find_first_not_of(L"\\/") != std::wstring::npos) return true;
-    return folderexists(folder) || forcedirs(folder);
+    if (folder.find_first_not_of(L"\\/") == std::wstring::npos && !folderexists(folder) && !forcedirs(folder))
+        return false;
+    readyfolder_ = folder;
+    return true;
 }
 
 std::wstring tjournal::asidename(const std::wstring& path) {
@@ -440,6 +453,25 @@ bool tjournal::preparefile(const std::wstring& path) {
     record.kind = tjournalrecord::filereplaced;
     record.aside = asidename(path);
     return append(record) && renamefile(path, record.aside);
+}
+
+bool tjournal::createfile(tfilehandle& file, const std::wstring& path) {
+    tjournalrecord record;
+    record.kind = tjournalrecord::filecreated;
+    record.path = path;
+    if (nextplanned(record)) {
+        if (createnewfile(file, path)) {
+            ++nextplanned_;
+            records_.push_back(record);
+            return true;
+        }
+        // A file that stands there now is dealt with below, as any the plan
+        // did not foresee; the refused creation is not the run's failure.
+        clearlastfailure();
+    }
+    // preparefile leaves the path free: a file put there since is refused,
+    // not replaced (the undo would delete it).
+    return preparefile(path) && createnewfile(file, path);
 }
 
 bool tjournal::serviceremoved(const tremovedservice& service) {

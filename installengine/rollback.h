@@ -70,7 +70,7 @@ public:
     // each file that does not exist yet and of every missing folder above
     // it, and the set-aside of each file that exists (under a name chosen
     // now), are recorded in one write, made durable once. The run then reaches
-    // them in the same order (createfolders, then preparefile, for each
+    // them in the same order (createfolders, then createfile, for each
     // path), and a change it reaches as planned costs no write. A plan that
     // cannot be made durable closes the journal, so that the first change
     // then fails as any change whose record cannot be written.
@@ -79,10 +79,14 @@ public:
     // Creates the folder of path and every missing folder above it,
     // recording each before it is made.
     bool createfolders(const std::wstring& folder);
-    // Before a file is written at path: when one exists, it is renamed aside
-    // (recorded first); when none does, its creation is recorded. False:
-    // the file must not be written.
-    bool preparefile(const std::wstring& path);
+    // Creates the file at path for writing into file. A file that stands
+    // there is renamed aside first (recorded first); otherwise the file's
+    // creation is recorded. The file is made only where none stands, so a
+    // file is never replaced in place. A creation the plan has next is made
+    // without asking first whether a file stands there: one that appeared
+    // since the plan makes it fail, and is then set aside as any other.
+    // False: nothing was written at path.
+    bool createfile(tfilehandle& file, const std::wstring& path);
     bool serviceremoved(const tremovedservice& service);
     // Every file is in place: what follows is no longer undone.
     bool commit();
@@ -100,12 +104,17 @@ public:
     const std::vector<tjournalrecord>& plan() const { return planned_; }
 
 private:
+    // Before a file is created at path: sets aside the file that stands
+    // there, or records the creation. False: the file must not be created.
+    bool preparefile(const std::wstring& path);
     bool write(const std::vector<std::uint8_t>& bytes);
     // Writes the record (unless it is the planned one next in line) and
     // takes it into records().
     bool append(const tjournalrecord& record);
-    // True, and taken off the plan, when record is the planned one next in
-    // line.
+    // True when record is the planned one next in line; planned folders
+    // that exist by now are passed on the way.
+    bool nextplanned(const tjournalrecord& record);
+    // The same, and the record is then taken off the plan.
     bool planned(const tjournalrecord& record);
     std::wstring asidename(const std::wstring& path);
 
@@ -115,6 +124,8 @@ private:
     std::vector<tjournalrecord> planned_;  // in the order the run reaches them
     std::size_t nextplanned_ = 0;
     std::wstring plannedfolder_;  // the folder of the path planned last
+    bool plannedfoldermissing_ = false;  // ... which the plan is to create
+    std::wstring readyfolder_;  // the folder createfolders made or found last
     // ".<process id>-<tick count at the start>-": the set-aside names' mark
     // of this run, ASCII.
     std::string asidepart_;

@@ -98,6 +98,10 @@ struct tcopied {
     unsigned long long bytes = 0;
 };
 
+// Every file is new (dest is a new folder) and is made only where none
+// stands, as the installer makes its files. Under Wine, replacing instead
+// truncates the new file, and ext4 then starts writing a truncated file back
+// when it is closed: a cost the installer does not pay.
 bool copyfolder(const std::wstring& source, const std::wstring& dest, tcopied& copied) {
     if (!CreateDirectoryW(dest.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         std::fprintf(stderr, "winbench: cannot create %ls (error %lu)\n", dest.c_str(), GetLastError());
@@ -116,7 +120,7 @@ bool copyfolder(const std::wstring& source, const std::wstring& dest, tcopied& c
         const std::wstring from = source + L"\\" + name, to = dest + L"\\" + name;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             ok = copyfolder(from, to, copied);
-        } else if (CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+        } else if (CopyFileW(from.c_str(), to.c_str(), TRUE)) {
             ++copied.files;
             copied.bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         } else {

@@ -55,9 +55,10 @@ std::string describe(const ttree& tree) {
     return text;
 }
 
-void writefile(const std::wstring& path, const std::string& bytes) {
+// A file written as the extraction writes it: created through the journal.
+void placefile(tjournal& j, const std::wstring& path, const std::string& bytes) {
     tfilehandle file;
-    ASSERT_TRUE(createwrite(file, path));
+    ASSERT_TRUE(j.createfile(file, path)) << std::string(path.begin(), path.end());
     ASSERT_TRUE(filewrite(file, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
     ASSERT_TRUE(fileclose(file));
 }
@@ -121,9 +122,9 @@ protected:
                 ASSERT_TRUE(j.createfolders(plan[i].path)) << i;
                 continue;
             }
-            ASSERT_TRUE(j.preparefile(plan[i].path)) << i;
             const bool last = i == steps - 1;
-            writefile(plan[i].path, torn && last ? plan[i].bytes.substr(0, 5) : plan[i].bytes);
+            SCOPED_TRACE(i);
+            placefile(j, plan[i].path, torn && last ? plan[i].bytes.substr(0, 5) : plan[i].bytes);
         }
     }
 
@@ -393,8 +394,7 @@ TEST_F(Rollback, ThePlanIsOneWriteAndReachingItWritesNothing) {
         EXPECT_TRUE(j.records().empty()) << "nothing is reached yet";
         for (const std::wstring& file : files) {
             ASSERT_TRUE(j.createfolders(folderof(file)));
-            ASSERT_TRUE(j.preparefile(file));
-            writefile(file, "second version");
+            placefile(j, file, "second version");
         }
         // The run's own list: what it reached, the folder planned twice
         // once.
@@ -496,8 +496,7 @@ TEST_F(Rollback, AFileThatAppearsAtAPlannedPathSurvivesThePlayback) {
 
         for (const std::wstring& file : {readme, added}) {
             ASSERT_TRUE(j->createfolders(folderof(file)));
-            ASSERT_TRUE(j->preparefile(file));
-            writefile(file, "the product's file");
+            placefile(*j, file, "the product's file");
         }
         endunfinishedrun(std::move(j), killed);
         EXPECT_EQ(cmfunittest::filestate(readme), theirs) << readwhole(readme);
@@ -526,10 +525,7 @@ TEST_F(Rollback, APlannedSetAsideWhoseFileVanishedIsRecordedAsACreation) {
         SetFileAttributesW(table.c_str(), FILE_ATTRIBUTE_NORMAL);
         ASSERT_TRUE(removefile(table));
 
-        for (const std::wstring& file : {program, table}) {
-            ASSERT_TRUE(j->preparefile(file));
-            writefile(file, "the product's file");
-        }
+        for (const std::wstring& file : {program, table}) placefile(*j, file, "the product's file");
         ASSERT_EQ(j->records().size(), 2u);
         EXPECT_EQ(j->records()[1].kind, tjournalrecord::filecreated);
         EXPECT_EQ(sizeondisk(journal), planned + encodejournalrecord(j->records()[1]).size());
@@ -564,7 +560,8 @@ TEST_F(Rollback, APlannedSetAsideNameTakenMeanwhileFailsTheFile) {
         aside = j.plan()[0].aside;
         writewhole(aside, "another program's file");
 
-        EXPECT_FALSE(j.preparefile(program));
+        tfilehandle file;
+        EXPECT_FALSE(j.createfile(file, program));
         EXPECT_TRUE(j.records().empty());
         EXPECT_TRUE(j.rollback());
     }
@@ -587,8 +584,7 @@ TEST_F(Rollback, ANewFileWrittenTwiceIsUndoneWhole) {
         plan(j, {file, file});
         for (const char* bytes : {"first", "second"}) {
             ASSERT_TRUE(j.createfolders(folderof(file)));
-            ASSERT_TRUE(j.preparefile(file));
-            writefile(file, bytes);
+            placefile(j, file, bytes);
         }
     }
     std::wstring name;
