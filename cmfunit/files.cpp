@@ -163,7 +163,10 @@ bool forcedirs(const std::wstring& path) {
         std::wstring parent(path.data(), last);
         if (!direxists(parent)) forcedirs(parent);
     }
-    if (direxists(path)) return true;
+    return direxists(path) || makefolder(path);
+}
+
+bool makefolder(const std::wstring& path) {
     return checkcall(
         widecalls() ? CreateDirectoryW(path.c_str(), nullptr) : CreateDirectoryA(toansi(path).c_str(), nullptr),
         tcall::createdirectory);

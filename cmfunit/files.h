@@ -42,6 +42,9 @@ std::int64_t filesize(tfilehandle& file);
 bool fileeof(tfilehandle& file);
 bool direxists(const std::wstring& path);
 bool forcedirs(const std::wstring& path);
+// Creates the folder path in a folder that exists, without asking first;
+// false also when something stands there already.
+bool makefolder(const std::wstring& path);
 bool removedir(const std::wstring& path);
 bool fileexists(const std::wstring& path);
 bool isdevicename(const std::string& path);

@@ -75,10 +75,22 @@ std::wstring parentfolder(const std::wstring& path) {
 
 bool folderexists(const std::wstring& path) { return direxists(path); }
 
-// folder and every folder above it that does not exist, deepest first.
-std::vector<std::wstring> missingfolders(std::wstring folder) {
-    std::vector<std::wstring> missing;
+// True when path names folder or a folder above it.
+bool isfolderorabove(const std::wstring& path, const std::wstring& folder) {
+    return folder.compare(0, path.size(), path) == 0 &&
+           (folder.size() == path.size() || folder[path.size()] == L'\\' || folder[path.size()] == L'/');
+}
+
+// folder without the separators it may end with.
+std::wstring trimseparators(std::wstring folder) {
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    return folder;
+}
+
+// folder and every folder above it that does not exist, deepest first.
+std::vector<std::wstring> missingfolders(const std::wstring& path) {
+    std::vector<std::wstring> missing;
+    std::wstring folder = trimseparators(path);
     for (; !folder.empty() && folder.back() != L':' && !folderexists(folder); folder = parentfolder(folder))
         missing.push_back(folder);
     return missing;
@@ -398,6 +410,27 @@ bool tjournal::createfolders(const std::wstring& folder) {
     // Files of one folder come one after another: the folder made or found
     // for the file before is not asked for again.
     if (!readyfolder_.empty() && folder == readyfolder_) return true;
+    // The folders the plan has next for this one, found missing then: made
+    // without asking again. One that stands by now was made for an earlier
+    // path or by another program, and is passed.
+    const std::wstring trimmed = trimseparators(folder);
+    bool made = false;
+    while (nextplanned_ < planned_.size() && planned_[nextplanned_].kind == tjournalrecord::foldercreated &&
+           isfolderorabove(planned_[nextplanned_].path, trimmed)) {
+        const tjournalrecord& record = planned_[nextplanned_++];
+        if (makefolder(record.path)) {
+            records_.push_back(record);
+        } else if (folderexists(record.path)) {
+            clearlastfailure();  // the refused creation is not the run's failure
+        } else {
+            return false;
+        }
+        made = record.path == trimmed;
+    }
+    if (made) {
+        readyfolder_ = folder;
+        return true;
+    }
     const std::vector<std::wstring> missing = missingfolders(folder);
     for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
         tjournalrecord record;
