@@ -22,7 +22,7 @@
 # build cannot run on this kernel). In a fresh Wine prefix, every round runs,
 # for each product, the silent installation (`setup.exe /S /D=C:\...`) and a
 # plain copy of the product's folder (bench/windows/winbench.cpp: CopyFileW
-# file by file), alternating which goes first. Both are child processes that
+# file by file, each file made new), alternating which goes first. Both are child processes that
 # winbench starts and waits for, read the product from the same Linux folder
 # (drive Z:) and write into the prefix's drive C:, so both pay one Wine
 # process start and the same file systems. Figures are the best of the
