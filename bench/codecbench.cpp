@@ -253,6 +253,7 @@ void measurecrc(const tcorpus& corpus, const std::vector<tpiece>& pieces, int re
     } ways[] = {{"ours, tables (16 bytes per step)", wren::crc32update_table},
                 {"ours, folding (carry-less multiplication)", wren::crc32update_folded},
                 {"ours, folding on 256-bit registers", wren::crc32update_wide},
+                {"ours, folding on 512-bit registers", wren::crc32update_widest},
                 {"ours, as the installer chooses", wren::crc32update},
                 {"the tool's (isa-l where built with it)", wren::toolcrc32},
                 {"zlib crc32", zlibcrc}};
@@ -265,6 +266,7 @@ void measurecrc(const tcorpus& corpus, const std::vector<tpiece>& pieces, int re
     for (const auto& way : ways) {
         if (way.crc == wren::crc32update_folded && !wren::crc32canfold()) continue;
         if (way.crc == wren::crc32update_wide && !wren::crc32canfoldwide()) continue;
+        if (way.crc == wren::crc32update_widest && !wren::crc32canfoldwidest()) continue;
         std::uint32_t sum = 0;
         const double s = seconds([&] {
             sum = 0;

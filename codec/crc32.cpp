@@ -56,9 +56,10 @@ std::uint32_t crc32update_table(std::uint32_t crc, const void* data, std::size_t
 }
 
 std::uint32_t crc32update(std::uint32_t crc, const void* data, std::size_t size) {
-    static const auto way = crc32canfoldwide() ? crc32update_wide
-                            : crc32canfold()   ? crc32update_folded
-                                               : crc32update_table;
+    static const auto way = crc32canfoldwidest() ? crc32update_widest
+                            : crc32canfoldwide()   ? crc32update_wide
+                            : crc32canfold()       ? crc32update_folded
+                                                   : crc32update_table;
     return way(crc, data, size);
 }
 
@@ -109,6 +110,7 @@ constexpr tfoldby by128{0x9BA54C6F, 0x65673B46};    // x^128, x^192
 constexpr tfoldby by256{0x01B5FD1D, 0x9570D495};    // x^256, x^320
 constexpr tfoldby by512{0xCAD38E8F, 0x653D9822};    // x^512, x^576
 constexpr tfoldby by1024{0x7406FA95, 0x7D657A10};   // x^1024, x^1088
+constexpr tfoldby by2048{0x03F9F863, 0x7CC8E1E7};   // x^2048, x^2112
 
 // The constants in the upper halves of their 64 bits.
 WREN_FOLDING __m128i constants(tfoldby k) {
@@ -198,6 +200,56 @@ WREN_WIDE std::uint32_t crc32update_wide(std::uint32_t crc, const void* data, st
     return crc32finish(x0, p, size);
 }
 
+namespace {
+
+#define WREN_WIDEST __attribute__((target("avx512f,avx2,vpclmulqdq,pclmul,sse4.1")))
+
+WREN_WIDEST __m512i load64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+
+// foldinto on the four 128-bit lanes of x at once.
+WREN_WIDEST __m512i foldinto4(__m512i x, __m512i k, __m512i next) {
+    return _mm512_xor_si512(
+        _mm512_xor_si512(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11)), next);
+}
+
+WREN_WIDEST __m512i constants4(tfoldby k) {
+    const int high = static_cast<int>(k.high), low = static_cast<int>(k.low);
+    return _mm512_set_epi32(high, 0, low, 0, high, 0, low, 0, high, 0, low, 0, high, 0, low, 0);
+}
+
+}  // namespace
+
+// As crc32update_wide on four lanes: four registers take 256 bytes per step
+// (n = 2048); they fold into one by 128 bytes and 64, its halves by 32 and
+// its last two lanes by 16.
+WREN_WIDEST std::uint32_t crc32update_widest(std::uint32_t crc, const void* data, std::size_t size) {
+    if (size < 512) return crc32update_wide(crc, data, size);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    __m512i z0 = _mm512_xor_si512(load64(p), _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                              static_cast<int>(~crc)));
+    __m512i z1 = load64(p + 64), z2 = load64(p + 128), z3 = load64(p + 192);
+    p += 256;
+    size -= 256;
+    const __m512i k2048 = constants4(by2048);
+    for (; size >= 256; size -= 256, p += 256) {
+        z0 = foldinto4(z0, k2048, load64(p));
+        z1 = foldinto4(z1, k2048, load64(p + 64));
+        z2 = foldinto4(z2, k2048, load64(p + 128));
+        z3 = foldinto4(z3, k2048, load64(p + 192));
+    }
+    const __m512i k1024 = constants4(by1024);
+    z2 = foldinto4(z0, k1024, z2);
+    z3 = foldinto4(z1, k1024, z3);
+    z3 = foldinto4(z2, constants4(by512), z3);
+    // Its halves through memory: the compiler's ways to split a 512-bit
+    // register warn of undefined lanes.
+    std::uint8_t lanes[64];
+    _mm512_storeu_si512(lanes, z3);
+    const __m256i y = foldinto2(load32(lanes), constants2(by256), load32(lanes + 32));
+    const __m128i x0 = foldinto(_mm256_castsi256_si128(y), constants(by128), _mm256_extracti128_si256(y, 1));
+    return crc32finish(x0, p, size);
+}
+
 bool crc32canfold() {
     // Leaf 1 exists on every processor that runs the program (a Pentium or
     // later), so there is no need to ask for the highest leaf first.
@@ -226,6 +278,21 @@ bool crc32canfoldwide() {
     return can;
 }
 
+bool crc32canfoldwidest() {
+    static const bool can = [] {
+        if (!crc32canfoldwide()) return false;
+        // The system must also keep the 512-bit registers and the mask
+        // registers (XCR0: opmask, ZMM_Hi256, Hi16_ZMM).
+        unsigned int low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        if ((low & 0xE6) != 0xE6) return false;
+        unsigned int a = 0, b = 0, c = 0, d = 0;
+        __cpuid_count(7, 0, a, b, c, d);
+        return (b & bit_AVX512F) != 0;
+    }();
+    return can;
+}
+
 }  // namespace wren
 #else
 namespace wren {
@@ -238,9 +305,15 @@ std::uint32_t crc32update_wide(std::uint32_t crc, const void* data, std::size_t 
     return crc32update_table(crc, data, size);
 }
 
+std::uint32_t crc32update_widest(std::uint32_t crc, const void* data, std::size_t size) {
+    return crc32update_table(crc, data, size);
+}
+
 bool crc32canfold() { return false; }
 
 bool crc32canfoldwide() { return false; }
+
+bool crc32canfoldwidest() { return false; }
 
 }  // namespace wren
 #endif

@@ -2,8 +2,8 @@
 // (reflected), initial value and final value all ones: the CRC of zlib, gzip
 // and PNG. "123456789" gives 0xCBF43926. Portable: x86 processors with
 // carry-less multiplication fold 64 bytes per step (128 where they have it
-// for 256-bit registers); every other processor, and short pieces, use
-// tables (16 bytes per step). docs/integrity.md says what each costs.
+// for 256-bit registers, 256 for 512-bit ones); every other processor, and
+// short pieces, use tables (16 bytes per step). docs/integrity.md says what each costs.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,10 @@ std::uint32_t crc32update_folded(std::uint32_t crc, const void* data, std::size_
 // for the same count of instructions. Only where crc32canfoldwide() is true.
 std::uint32_t crc32update_wide(std::uint32_t crc, const void* data, std::size_t size);
 
+// The same on 64 bytes per instruction. Only where crc32canfoldwidest() is
+// true.
+std::uint32_t crc32update_widest(std::uint32_t crc, const void* data, std::size_t size);
+
 // Whether this processor has what crc32update_folded runs (carry-less
 // multiplication and SSE4.1); asked once.
 bool crc32canfold();
@@ -34,5 +38,9 @@ bool crc32canfold();
 // multiplication of 256-bit registers), and the system keeps those
 // registers; asked once.
 bool crc32canfoldwide();
+// Whether it also has what crc32update_widest runs (AVX-512 and carry-less
+// multiplication of 512-bit registers), and the system keeps those
+// registers; asked once.
+bool crc32canfoldwidest();
 
 }  // namespace wren

@@ -77,6 +77,7 @@ TEST(Crc32, FoldingAndTablesAgreeWithTheTool) {
     } ways[] = {{"table", crc32update_table},
                 {"folded", crc32update_folded},
                 {"wide", crc32canfoldwide() ? crc32update_wide : nullptr},
+                {"widest", crc32canfoldwidest() ? crc32update_widest : nullptr},
                 {"chosen", crc32update}};
 
     std::string nines;
@@ -85,9 +86,10 @@ TEST(Crc32, FoldingAndTablesAgreeWithTheTool) {
     for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
     const auto data = randombytes((1 << 20) + 64, 17);
     for (const auto& way : ways) {
-        // Not every processor folds 256-bit registers; the test says so.
+        // Not every processor folds 256-bit or 512-bit registers; the test
+        // says so.
         if (!way.crc) {
-            std::printf("[ NOTE     ] this processor cannot fold 256-bit registers: crc32update_wide is untested here\n");
+            std::printf("[ NOTE     ] this processor cannot run crc32update_%s: it is untested here\n", way.name);
             continue;
         }
         SCOPED_TRACE(way.name);
@@ -95,7 +97,9 @@ TEST(Crc32, FoldingAndTablesAgreeWithTheTool) {
         EXPECT_EQ(way.crc(0, nines.data(), nines.size()), 0x8811A440u);  // one step of 64 bytes and a tail
         EXPECT_EQ(way.crc(0, counting.data(), counting.size()), 0xB70B4C26u);
         for (std::size_t align = 0; align < 16; ++align) {
-            for (std::size_t size = 0; size <= 520; ++size) {
+            // Past two steps of the widest folding (256 bytes each) with
+            // every tail.
+            for (std::size_t size = 0; size <= 1100; ++size) {
                 const std::uint32_t start = static_cast<std::uint32_t>(size * 2654435761u);
                 const std::uint32_t want = toolcrc32(start, data.data() + align, size);
                 const std::uint32_t got = way.crc(start, data.data() + align, size);

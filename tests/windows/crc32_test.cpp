@@ -31,12 +31,18 @@ TEST(Crc32, FoldingGivesWhatTheTablesGive) {
     } else {
         std::printf("[ NOTE     ] this processor cannot fold 256-bit registers: crc32update_wide is untested here\n");
     }
+    if (crc32canfoldwidest()) {
+        ways.push_back(crc32update_widest);
+    } else {
+        std::printf("[ NOTE     ] this processor cannot fold 512-bit registers: crc32update_widest is untested here\n");
+    }
     for (tway way : ways) {
+        const char* name = way == crc32update_widest ? "widest " : way == crc32update_wide ? "wide " : "folded ";
         for (std::size_t align = 0; align < 16; ++align) {
-            for (std::size_t size = 0; size <= 520; ++size) {
+            for (std::size_t size = 0; size <= 1100; ++size) {
                 const std::uint32_t start = static_cast<std::uint32_t>(size * 2654435761u);
                 if (way(start, data.data() + align, size) != crc32update_table(start, data.data() + align, size))
-                    ADD_FAILURE() << (way == crc32update_wide ? "wide " : "folded ") << align << "+" << size;
+                    ADD_FAILURE() << name << align << "+" << size;
             }
             EXPECT_EQ(way(0, data.data() + align, 1 << 20), crc32update_table(0, data.data() + align, 1 << 20))
                 << align;
