@@ -195,6 +195,11 @@ std::wstring removebackslash(const std::wstring& path) {
     return std::wstring(path.data(), path.size() - 1);
 }
 
+bool folderholds(const std::wstring& folder, const std::wstring& path) {
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == L'\\');
+}
+
 std::wstring extractfolder(const std::wstring& path) {
     long long k = wlastpos(L"\\", path);
     return k == 0 ? std::wstring() : wleftpart(path, k);

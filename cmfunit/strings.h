@@ -25,6 +25,9 @@ std::wstring decodewide(const std::string& text);
 std::wstring addbackslash(const std::wstring& path);
 std::wstring removebackslash(const std::wstring& path);
 std::wstring extractfolder(const std::wstring& path);
+// path names folder itself or something below it (by the names alone, as
+// written: the caller folds case where that matters).
+bool folderholds(const std::wstring& folder, const std::wstring& path);
 std::wstring cleanfilename(const std::wstring& name);
 
 // The text of a UTF-16 array of a record (up to its first zero unit).

@@ -75,12 +75,6 @@ std::wstring parentfolder(const std::wstring& path) {
 
 bool folderexists(const std::wstring& path) { return direxists(path); }
 
-// True when path names folder or a folder above it.
-bool isfolderorabove(const std::wstring& path, const std::wstring& folder) {
-    return folder.compare(0, path.size(), path) == 0 &&
-           (folder.size() == path.size() || folder[path.size()] == L'\\' || folder[path.size()] == L'/');
-}
-
 // folder without the separators it may end with.
 std::wstring trimseparators(std::wstring folder) {
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
@@ -416,7 +410,7 @@ bool tjournal::createfolders(const std::wstring& folder) {
     const std::wstring trimmed = trimseparators(folder);
     bool made = false;
     while (nextplanned_ < planned_.size() && planned_[nextplanned_].kind == tjournalrecord::foldercreated &&
-           isfolderorabove(planned_[nextplanned_].path, trimmed)) {
+           folderholds(planned_[nextplanned_].path, trimmed)) {
         const tjournalrecord& record = planned_[nextplanned_++];
         if (makefolder(record.path)) {
             records_.push_back(record);

@@ -14,10 +14,6 @@ namespace wren {
 
 namespace {
 
-bool startswith(const std::wstring& text, const std::wstring& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 // Upper case as the file system compares names.
 std::wstring foldcase(std::wstring text) {
     if (!text.empty()) CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
@@ -30,11 +26,6 @@ std::wstring comparable(const std::wstring& path) {
     return full ? foldcase(full->text()) : std::wstring();
 }
 
-// a equals b or holds it.
-bool equalsorholds(const std::wstring& a, const std::wstring& b) {
-    return a == b || startswith(b, a + L"\\");
-}
-
 }  // namespace
 
 bool foldersafe(const std::wstring& folder, const tprotectedfolders& protect) {
@@ -43,11 +34,11 @@ bool foldersafe(const std::wstring& folder, const tprotectedfolders& protect) {
     const std::wstring target = foldcase(full->text());
     for (const std::wstring& shared : protect.shared) {
         std::wstring other = comparable(shared);
-        if (!other.empty() && equalsorholds(target, other)) return false;
+        if (!other.empty() && folderholds(target, other)) return false;
     }
     for (const std::wstring& tree : protect.systemtrees) {
         std::wstring other = comparable(tree);
-        if (!other.empty() && (equalsorholds(target, other) || equalsorholds(other, target))) return false;
+        if (!other.empty() && (folderholds(target, other) || folderholds(other, target))) return false;
     }
     return true;
 }
@@ -339,7 +330,7 @@ bool pathinside(const std::wstring& path, const std::wstring& folder) {
     auto file = splitfullpath(path);
     auto within = splitfullpath(folder);
     if (!file || !within || within->components.empty()) return false;
-    if (equalsorholds(foldcase(within->text()), foldcase(file->text())) && file->components.size() > within->components.size())
+    if (folderholds(foldcase(within->text()), foldcase(file->text())) && file->components.size() > within->components.size())
         return true;
     std::uint32_t error = 0;
     auto folderid = fileid(within->text(), error);
