@@ -1,5 +1,6 @@
 #include "mainunit/installedproduct.h"
 
+#include "cmfunit/cmdline.h"
 #include "cmfunit/registry.h"
 #include "cmfunit/strings.h"
 #include "installengine/product.h"
@@ -21,6 +22,21 @@ bool readinstalledproduct(const std::wstring& program, tsetupconfig& config, std
     widetoarray(config.startmenufolder, startpath);
     config.settingsfolder.assign(readvalue(key, settingsfoldervalue));
     return !installfolder.empty() && config.productname.length != 0;
+}
+
+std::wstring uninstallprogram() {
+    std::wstring program = getparam(2);
+    std::wstring more = getparam(3);
+    if (more.empty() || more[0] == L'/') return program;
+    tsetupconfig config;
+    std::wstring installfolder;
+    if (readinstalledproduct(program, config, installfolder)) return program;
+    for (int n = 4; !more.empty() && more[0] != L'/'; ++n) {
+        program += L' ';
+        program += more;
+        more = getparam(n);
+    }
+    return program;
 }
 
 }  // namespace wren

@@ -14,4 +14,10 @@ namespace wren {
 // folder or no product name is recorded.
 bool readinstalledproduct(const std::wstring& program, tsetupconfig& config, std::wstring& installfolder);
 
+// The program the uninstaller's command line names after "-ui". Entries and
+// links written before names with a blank were quoted give such a name as
+// several arguments: when the first alone names no installed product, the
+// arguments up to the first option are taken together, joined by blanks.
+std::wstring uninstallprogram();
+
 }  // namespace wren

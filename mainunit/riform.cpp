@@ -45,7 +45,7 @@ void Triform::FormCreate() {
 // Uninstall mode: the settings come from the App Paths values that the
 // installation wrote for the program named by argument 2.
 bool Triform::startupuninstall() {
-    if (readinstalledproduct(getparam(2), config, installfolder)) return true;
+    if (readinstalledproduct(uninstallprogram(), config, installfolder)) return true;
     starterror(fromansi(nouninstallinformation));
     return false;
 }

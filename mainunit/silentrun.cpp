@@ -115,7 +115,7 @@ int installsilently(const toptions& options, tproductlock& lock) {
 int uninstallsilently(const toptions& options, tproductlock& lock) {
     const auto ownedform = std::make_unique<tsilentform>(options.purge);  // larger than a page
     tsilentform& form = *ownedform;
-    const std::wstring program = getparam(2);
+    const std::wstring program = uninstallprogram();
     std::wstring installfolder;
     // The lock first: another run may be changing the records right now.
     const bool locked = lock.take(toansi(program));

@@ -198,7 +198,8 @@ std::wstring linkcommand(const std::wstring& link) {
 
 // A program name with a blank: every way to the uninstaller names it as one
 // argument, so each finds the product (not "Could not find uninstall
-// information for this program.").
+// information for this program."). Entries and links written before such
+// names were quoted give it unquoted, as two arguments: found as well.
 TEST(GuiUnattended, AProgramNameWithABlankReachesTheUninstallerFromEveryEntry) {
     const std::string name = "Wrenlow Blank Sample";
     const std::string exename = "blank sample.exe";
@@ -220,7 +221,8 @@ TEST(GuiUnattended, AProgramNameWithABlankReachesTheUninstallerFromEveryEntry) {
     // open the uninstaller on this product.
     CoInitialize(nullptr);
     const std::wstring link = shellfolder(CSIDL_PROGRAMS) + L"\\Wrenlow Blank Sample\\Uninstall " + widen(name) + L".lnk";
-    for (const std::wstring& command : {widen(regtext(key, "UninstallString")), linkcommand(link)}) {
+    const std::wstring unquoted = L"C:\\windows\\wrenui.exe -ui blank sample.exe";
+    for (const std::wstring& command : {widen(regtext(key, "UninstallString")), linkcommand(link), unquoted}) {
         SCOPED_TRACE(narrow(command));
         twizard remover;
         ASSERT_TRUE(remover.startcommand(command));
@@ -237,10 +239,17 @@ TEST(GuiUnattended, AProgramNameWithABlankReachesTheUninstallerFromEveryEntry) {
     }
     CoUninitialize();
 
-    trun quiet = runcommand(widen(regtext(key, "QuietUninstallString")));
-    EXPECT_EQ(quiet.code, 0u);
-    EXPECT_FALSE(fileexists(destination));
-    EXPECT_FALSE(keyexists(key));
+    // The quiet command unquoted, then as registered now.
+    for (const std::wstring& quietcommand : {unquoted + L" /S", widen(regtext(key, "QuietUninstallString"))}) {
+        SCOPED_TRACE(narrow(quietcommand));
+        if (!keyexists(key)) {
+            ASSERT_EQ(runcommand(inquotes(setup) + L" /S /D=" + destination).code, 0u);
+        }
+        trun quiet = runcommand(quietcommand);
+        EXPECT_EQ(quiet.code, 0u);
+        EXPECT_FALSE(fileexists(destination));
+        EXPECT_FALSE(keyexists(key));
+    }
 }
 
 TEST(GuiUnattended, BundleInstallsTheBundleProduct) {
