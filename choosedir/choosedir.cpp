@@ -3,7 +3,7 @@
 
 #include <ole2.h>
 
-#include "cmfunit/shell.h"
+#include "winkit/dialogs.h"
 
 using namespace wren;
 
@@ -72,7 +72,7 @@ void Tdir::FormResize() {
 
 void Tdir::okClick() {
     if (selectedpath().empty()) {
-        showerror(handle(), invalidfoldertext);
+        messagedlg(handle(), invalidfoldertext, tdialogtype::error, tdialogbuttons::ok);
         modalresult = tmodalresult::none;
     }
 }

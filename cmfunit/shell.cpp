@@ -45,14 +45,6 @@ void shellrunquoted(const std::wstring& file, const std::wstring& parameters) {
                                                 nullptr, SW_SHOW));
 }
 
-bool askconfirm(HWND owner, const std::wstring& question) {
-    return MessageBoxW(owner, question.c_str(), L"Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
-
-void showerror(HWND owner, const std::wstring& text) {
-    MessageBoxW(owner, text.c_str(), L"Error", MB_ICONERROR | MB_OK);
-}
-
 HWND findtitledwindow(const std::string& pattern) {
     if (pattern.empty()) return nullptr;
     twindowinfo info;

@@ -1,4 +1,4 @@
-// Process, message and window helpers. The shell starts report nothing; one
+// Process and window helpers. The shell starts report nothing; one
 // that fails leaves the reason in lastfailure() (failure.h).
 #pragma once
 
@@ -19,8 +19,6 @@ void shellrun(const std::string& file);
 // The same with the wide call (the 8-bit one before Windows 2000).
 void shellrun(const std::wstring& file);
 void shellrunquoted(const std::wstring& file, const std::wstring& parameters);
-bool askconfirm(HWND owner, const std::wstring& question);
-void showerror(HWND owner, const std::wstring& text);
 HWND findtitledwindow(const std::string& pattern);
 BOOL CALLBACK findwindowproc(HWND window, LPARAM info);
 std::string inttotext(std::int64_t value);

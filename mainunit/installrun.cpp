@@ -1,6 +1,5 @@
 // The installation run: starting the engine, its progress and result, and
 // the cancel protocol.
-#include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "installengine/installengine.h"
 #include "installengine/product.h"
@@ -85,7 +84,7 @@ void Triform::startinstall() {
         std::wstring message = fromansi("Problem accessing setup data. (");
         message += engine->message;
         message += L")";
-        showerror(handle(), message);
+        messagedlg(handle(), message, tdialogtype::error, tdialogbuttons::ok);
         close();
         return;
     }

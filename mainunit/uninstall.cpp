@@ -10,12 +10,12 @@
 #include "cmfunit/optional.h"
 #include "cmfunit/registry.h"
 #include "cmfunit/services.h"
-#include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "cmfunit/testseams.h"
 #include "installengine/product.h"
 #include "installengine/productvalues.h"
 #include "mainunit/uninstallsafety.h"
+#include "winkit/dialogs.h"
 
 namespace wren {
 
@@ -175,7 +175,9 @@ void removekeys(const tinputs& inputs) {
 
 }  // namespace
 
-bool tuninstallform::confirmsettingsdeletion(const std::wstring& question) { return askconfirm(window(), question); }
+bool tuninstallform::confirmsettingsdeletion(const std::wstring& question) {
+    return messagedlg(window(), question, tdialogtype::confirmation, tdialogbuttons::yesno) == tdialogresult::yes;
+}
 
 bool uninstallproduct(tuninstallform& form, const tsetupconfig& config, const std::wstring& installfolder) {
     const tinputs inputs(config, installfolder);

@@ -1,13 +1,14 @@
 // What the command line's options change in the wizard, and its exit code.
-#include "cmfunit/shell.h"
 #include "mainunit/exitcodes.h"
 #include "mainunit/riform.h"
+#include "winkit/dialogs.h"
 
 using namespace wren;
 
 // /PURGE deletes the settings without asking.
 bool Triform::confirmsettingsdeletion(const std::wstring& question) {
-    return options.purge || askconfirm(handle(), question);
+    return options.purge ||
+           messagedlg(handle(), question, tdialogtype::confirmation, tdialogbuttons::yesno) == tdialogresult::yes;
 }
 
 int Triform::exitcode() const {

@@ -14,6 +14,7 @@
 #include "cmfunit/shell.h"
 #include "cmfunit/strings.h"
 #include "support/cmfunit_support.h"
+#include "winkit/dialogs.h"
 
 namespace {
 
@@ -156,23 +157,26 @@ private:
     std::thread worker_;
 };
 
-TEST(MessageBoxes, AskConfirmIsTrueOnlyForYes) {
+TEST(MessageBoxes, AConfirmationIsYesOnlyForYes) {
+    const auto ask = [] {
+        return messagedlg(nullptr, L"Remove the settings?", tdialogtype::confirmation, tdialogbuttons::yesno);
+    };
     {
         tboxanswer answer(L"Confirm", IDYES);
-        EXPECT_TRUE(askconfirm(nullptr, L"Remove the settings?"));
+        EXPECT_EQ(ask(), tdialogresult::yes);
         ASSERT_TRUE(answer.found());
         EXPECT_EQ(answer.text(), L"Remove the settings?");
     }
     {
         tboxanswer answer(L"Confirm", IDNO);
-        EXPECT_FALSE(askconfirm(nullptr, L"Remove the settings?"));
+        EXPECT_EQ(ask(), tdialogresult::no);
         ASSERT_TRUE(answer.found());
     }
 }
 
-TEST(MessageBoxes, ShowErrorReturnsWhenClosed) {
+TEST(MessageBoxes, AnErrorReturnsWhenClosed) {
     tboxanswer answer(L"Error", IDOK);
-    showerror(nullptr, L"Invalid folder");
+    EXPECT_EQ(messagedlg(nullptr, L"Invalid folder", tdialogtype::error, tdialogbuttons::ok), tdialogresult::ok);
     ASSERT_TRUE(answer.found());
     EXPECT_EQ(answer.text(), L"Invalid folder");
 }
