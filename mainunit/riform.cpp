@@ -43,7 +43,7 @@ void Triform::FormCreate() {
 }
 
 // Uninstall mode: the settings come from the App Paths values that the
-// installation wrote for the program named by argument 2.
+// installation wrote for the program the command line names after "-ui".
 bool Triform::startupuninstall() {
     if (readinstalledproduct(uninstallprogram(), config, installfolder)) return true;
     starterror(fromansi(nouninstallinformation));
