@@ -84,6 +84,35 @@ std::string readhklm(const std::string& key, const char* name, const char* fallb
     return readstring(HKEY_LOCAL_MACHINE, key, name, fallback);
 }
 
+void deletevalue(HKEY root, const std::string& key, const char* name) {
+    townedkey k;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, k.receive()) != ERROR_SUCCESS) {
+        k.detach();
+        return;
+    }
+    if (RegDeleteValueA(k.get(), name) == ERROR_SUCCESS)
+        logevent("Registry value deleted: ", keyname(root, key + '\\' + name));
+}
+
+void deleteemptykeys(HKEY root, std::string key, const std::string& top) {
+    for (; key.size() > top.size() && key.compare(0, top.size(), top) == 0; key.erase(key.rfind('\\'))) {
+        townedkey k;
+        if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, k.receive()) != ERROR_SUCCESS) {
+            k.detach();  // gone already: the key above may be empty now
+            continue;
+        }
+        DWORD subkeys = 0;
+        DWORD values = 0;
+        if (RegQueryInfoKeyA(k.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                             nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            subkeys != 0 || values != 0)
+            return;
+        k.close();
+        if (RegDeleteKeyA(root, key.c_str()) != ERROR_SUCCESS) return;
+        logevent("Registry key deleted: ", keyname(root, key));
+    }
+}
+
 void deletekeytree(HKEY root, const std::string& key) {
     // An empty key would name the root itself: never remove a whole root.
     if (key.empty() || key.find_first_not_of('\\') == std::string::npos) return;

@@ -15,5 +15,10 @@ std::string readhklm(const std::string& key, const char* name, const char* fallb
 // Deletes key below root with every subkey, deepest first; a missing key is
 // no error.
 void deletekeytree(HKEY root, const std::string& key);
+// Deletes one value of key; a missing key or value is no error.
+void deletevalue(HKEY root, const std::string& key, const char* name);
+// Deletes key, then each key above it that lies below top (a key name ending
+// in a backslash), for as long as the key holds no value and no subkey.
+void deleteemptykeys(HKEY root, std::string key, const std::string& top);
 
 }  // namespace wren

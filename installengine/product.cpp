@@ -12,6 +12,11 @@ std::string apppathskey(const std::string& exename) {
     return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exename;
 }
 
+std::string associationkey(const std::string& exename) {
+    // Without a separator, npos + 1 is 0: the whole name.
+    return apppathskey(exename.substr(exename.find_last_of("\\/") + 1));
+}
+
 std::string uninstallkey(const std::string& productname) {
     return "software\\microsoft\\windows\\currentversion\\uninstall\\" + productname;
 }

@@ -15,6 +15,10 @@ namespace wren {
 // uninstall finds everything the installation recorded) and its entry in the
 // list of installed programs.
 std::string apppathskey(const std::string& exename);
+// The App Paths key named by the file part of exename alone: it holds the
+// "fileassociations" value. The same key as apppathskey for a program that
+// lies in the install folder itself.
+std::string associationkey(const std::string& exename);
 std::string uninstallkey(const std::string& productname);
 // Below HKEY_CURRENT_USER: the product's start-up entry (removed, never
 // written).

@@ -95,11 +95,8 @@ void registerassociation(const tinstallengine& engine) {
     writeclass("\\shell\\qpkopen", "Open with " + caption);
     writeclass("\\shell\\qpkopen\\command", command);
 
-    // The file-name part of exename names the App Paths key (without a
-    // slash, npos + 1 is 0: the whole name).
-    const std::string file = exename.substr(exename.find_last_of("\\/") + 1);
     registry.setroot(HKEY_LOCAL_MACHINE);
-    registry.writestring(apppathskey(file), fileassociationsvalue, ext);
+    registry.writestring(associationkey(exename), fileassociationsvalue, ext);
 
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }

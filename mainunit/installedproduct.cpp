@@ -1,5 +1,7 @@
 #include "mainunit/installedproduct.h"
 
+#include <memory>
+
 #include "cmfunit/cmdline.h"
 #include "cmfunit/registry.h"
 #include "cmfunit/strings.h"
@@ -28,9 +30,9 @@ std::wstring uninstallprogram() {
     std::wstring program = getparam(2);
     std::wstring more = getparam(3);
     if (more.empty() || more[0] == L'/') return program;
-    tsetupconfig config;
+    const auto config = std::make_unique<tsetupconfig>();  // larger than a page
     std::wstring installfolder;
-    if (readinstalledproduct(program, config, installfolder)) return program;
+    if (readinstalledproduct(program, *config, installfolder)) return program;
     for (int n = 4; !more.empty() && more[0] != L'/'; ++n) {
         program += L' ';
         program += more;

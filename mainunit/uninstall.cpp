@@ -148,7 +148,14 @@ void removeshortcuts(const tinputs& inputs) {
 // it: both go only while that still holds, so an extension that now opens
 // with another program, or a planted one (".exe"), stays with its class.
 void removeassociation(const tinputs& inputs) {
-    const std::string extension = uptozero(readproductvalue(inputs, fileassociationsvalue));
+    // Recorded under the program's file name alone: for a program in a
+    // sub-folder, a key of its own, which goes once nothing else is in it.
+    const std::string key = associationkey(inputs.exename);
+    const std::string extension = uptozero(readhklm(key, fileassociationsvalue, ""));
+    if (key != apppathskey(inputs.exename) && key != apppathskey("")) {
+        deletevalue(HKEY_LOCAL_MACHINE, key, fileassociationsvalue);
+        deleteemptykeys(HKEY_LOCAL_MACHINE, key, apppathskey(""));
+    }
     if (extension.empty() || !extensionsafe(extension)) return;
     if (!progidnamesassociationclass(uptozero(readhkcr(extension, "", "")))) {
         logansi("Association kept, the extension names another class: " + extension);
@@ -164,6 +171,8 @@ void removekeys(const tinputs& inputs) {
     if (keynamesafe(inputs.productname)) deletekeytree(HKEY_LOCAL_MACHINE, uninstallkey(inputs.productname));
     if (keynamesafe(inputs.exename)) {
         deletekeytree(HKEY_LOCAL_MACHINE, apppathskey(inputs.exename));
+        // The folders of a program in a sub-folder name keys of their own.
+        deleteemptykeys(HKEY_LOCAL_MACHINE, apppathskey(inputs.exename), apppathskey(""));
         deletekeytree(HKEY_CURRENT_USER, runkey(inputs.exename));
     }
     if (!settingskey.empty() && startpathsafe(settingskey)) {

@@ -26,10 +26,10 @@ std::wstring shellfolder(int csidl) {
     return path;
 }
 
-std::string regtext(const std::string& key, const char* name) {
+std::string regtext(const std::string& key, const char* name, HKEY root = HKEY_LOCAL_MACHINE) {
     char data[2048] = {};
     DWORD size = sizeof data;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
         return "<missing>";
     return data;
 }
@@ -249,6 +249,41 @@ TEST(GuiUnattended, AProgramNameWithABlankReachesTheUninstallerFromEveryEntry) {
         EXPECT_EQ(quiet.code, 0u);
         EXPECT_FALSE(fileexists(destination));
         EXPECT_FALSE(keyexists(key));
+    }
+}
+
+// A main program in a sub-folder: the App Paths key is named by its path
+// below the install folder, the association's record by its file name alone.
+// The quiet uninstall leaves neither key behind, nor the association.
+TEST(GuiUnattended, AMainProgramInASubFolderLeavesNoKeyAndNoAssociationBehind) {
+    const std::string name = "Wrenlow Sub Sample";
+    const std::string apppaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+    wren::tsetupimage image = silentproduct(name, "bin\\subsample.exe", u"\\Wrenlow Sub Sample");
+    image.entries[0].relfolder = u"\\bin";
+    image.entries[0].filename = u"subsample.exe";
+    image.config.assocext.assign(".wrensub");
+    image.config.assocprogid.assign("Orvella.QPK");
+    image.config.assocdesc.assign("Sub sample document");
+    image.config.assocexe.assign("bin\\subsample.exe");
+    const std::wstring setup = buildsetup(workdir(L"subfolder"), image);
+    ASSERT_FALSE(setup.empty());
+    const std::wstring destination = L"C:\\wren sub";
+    removetree(destination);
+    ASSERT_EQ(runcommand(inquotes(setup) + L" /S /D=" + destination).code, 0u);
+    EXPECT_EQ(regtext(apppaths + "bin\\subsample.exe", ""), narrow(destination) + "\\bin\\subsample.exe");
+    EXPECT_EQ(regtext(apppaths + "subsample.exe", "fileassociations"), ".wrensub");
+    EXPECT_EQ(regtext(".wrensub", "", HKEY_CLASSES_ROOT), "Orvella.QPK");
+
+    trun quiet = runcommand(widen(regtext(uninstallroot + name, "QuietUninstallString")));
+    EXPECT_EQ(quiet.code, 0u);
+    EXPECT_FALSE(fileexists(destination));
+    for (const std::string& key : {apppaths + "bin\\subsample.exe", apppaths + "bin", apppaths + "subsample.exe"})
+        EXPECT_FALSE(keyexists(key)) << key;
+    EXPECT_TRUE(keyexists(apppaths.substr(0, apppaths.size() - 1)));
+    for (const char* key : {".wrensub", "Orvella.QPK"}) {
+        HKEY k = nullptr;
+        EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &k), ERROR_SUCCESS) << key;
+        if (k) RegCloseKey(k);
     }
 }
 
