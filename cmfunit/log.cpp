@@ -93,4 +93,11 @@ std::string ansikeyname(HKEY root, const std::string& key) {
     return text;
 }
 
+std::string ansivaluename(HKEY root, const std::string& key, const char* name) {
+    std::string text = ansikeyname(root, key);
+    text += '\\';
+    text += *name ? name : "(default)";
+    return text;
+}
+
 }  // namespace wren

@@ -41,5 +41,8 @@ std::wstring failuredescription();
 std::wstring keyname(HKEY root, const std::string& key);
 // The same in 8 bits, for a caller that adds to it before widening.
 std::string ansikeyname(HKEY root, const std::string& key);
+// A value as the log names it: its key, a backslash and its name, or
+// "(default)" for the unnamed value.
+std::string ansivaluename(HKEY root, const std::string& key, const char* name);
 
 }  // namespace wren

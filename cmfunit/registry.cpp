@@ -91,25 +91,28 @@ void deletevalue(HKEY root, const std::string& key, const char* name) {
         return;
     }
     if (RegDeleteValueA(k.get(), name) == ERROR_SUCCESS)
-        logevent("Registry value deleted: ", keyname(root, key + '\\' + name));
+        logevent("Registry value deleted: ", fromansi(ansivaluename(root, key, name)));
 }
 
 void deleteemptykeys(HKEY root, std::string key, const std::string& top) {
-    for (; key.size() > top.size() && key.compare(0, top.size(), top) == 0; key.erase(key.rfind('\\'))) {
+    while (key.size() > top.size() && key.compare(0, top.size(), top) == 0) {
         townedkey k;
-        if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, k.receive()) != ERROR_SUCCESS) {
+        if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, k.receive()) == ERROR_SUCCESS) {
+            DWORD subkeys = 0;
+            DWORD values = 0;
+            if (RegQueryInfoKeyA(k.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                 nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+                subkeys != 0 || values != 0)
+                return;
+            k.close();
+            if (RegDeleteKeyA(root, key.c_str()) != ERROR_SUCCESS) return;
+            logevent("Registry key deleted: ", keyname(root, key));
+        } else {
             k.detach();  // gone already: the key above may be empty now
-            continue;
         }
-        DWORD subkeys = 0;
-        DWORD values = 0;
-        if (RegQueryInfoKeyA(k.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                             nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
-            subkeys != 0 || values != 0)
-            return;
-        k.close();
-        if (RegDeleteKeyA(root, key.c_str()) != ERROR_SUCCESS) return;
-        logevent("Registry key deleted: ", keyname(root, key));
+        const std::size_t above = key.rfind('\\');
+        if (above == std::string::npos) return;
+        key.erase(above);
     }
 }
 

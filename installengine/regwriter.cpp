@@ -22,9 +22,7 @@ bool tregwriter::writevalue(const std::string& key, const char* name, DWORD type
         written = status == ERROR_SUCCESS || failedcall(tcall::regsetvalueex, status);
     }
     if (logging()) {
-        std::string value = ansikeyname(root_, key);
-        value += '\\';
-        value += *name ? name : "(default)";
+        std::string value = ansivaluename(root_, key, name);
         if (written)
             logevent("Registry value written: ", fromansi(value.append(" = ").append(shown)));
         else

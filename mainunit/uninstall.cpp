@@ -161,8 +161,12 @@ void removeassociation(const tinputs& inputs) {
         logansi("Association kept, the extension names another class: " + extension);
         return;
     }
+    // The extension key may also hold what Windows or other programs put
+    // there (ShellNew, OpenWithProgids): only the class it names goes, and
+    // the key once nothing else is left in it.
+    deletevalue(HKEY_CLASSES_ROOT, extension, "");
+    deleteemptykeys(HKEY_CLASSES_ROOT, extension, "");
     deletekeytree(HKEY_CLASSES_ROOT, fileclasskey);
-    deletekeytree(HKEY_CLASSES_ROOT, extension);
 }
 
 void removekeys(const tinputs& inputs) {

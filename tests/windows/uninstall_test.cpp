@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cmfunit/optional.h"
 #include "cmfunit/testseams.h"
+#include "support/engine_probe.h"
 #include "support/uninstall_installation.h"
 
 using namespace uninstalltest;
@@ -166,25 +168,37 @@ TEST_F(Uninstall, InstallFolderThatCannotBeDeletedStopsEverything) {
     EXPECT_TRUE(servicegone("WrenUTlocked"));
 }
 
-// The extension and the class go only while the extension still opens with
-// the class the installation wrote.
-TEST_F(Uninstall, ExtensionThatNoLongerNamesTheClassStaysWithIt) {
+// The association goes only while the extension still opens with the class
+// the installation wrote, and then only what the installation wrote: the
+// extension's default value and the class. What Windows or another program
+// keeps under the extension (here an "Open with" list) stays; an extension
+// key left with nothing in it goes.
+TEST_F(Uninstall, AnAssociationTakesOnlyWhatTheInstallationWrote) {
     struct {
         const char* defaultvalue;  // nullptr: the extension key has none
+        bool openwithlist;         // another program's subkey under the extension
         bool removed;
-    } cases[] = {{nullptr, false}, {"Other.Document", false}, {"orvella.qpk", true}};
+    } cases[] = {{nullptr, true, false},
+                 {"Other.Document", true, false},
+                 {"orvella.qpk", true, true},
+                 {"Orvella.QPK", false, true}};
     for (const auto& c : cases) {
+        const std::string shown = std::string(c.defaultvalue ? c.defaultvalue : "(none)") +
+                                  (c.openwithlist ? " with an Open with list" : "");
         tinstallation product("nodefault");
         product.plant();
         deletetree(HKEY_CLASSES_ROOT, product.extension);
-        setvalue(HKEY_CLASSES_ROOT, product.extension + "\\OpenWithList", "a", "x");
+        if (c.openwithlist) setvalue(HKEY_CLASSES_ROOT, product.extension + "\\OpenWithList", "a", "x");
         if (c.defaultvalue) setvalue(HKEY_CLASSES_ROOT, product.extension, "", c.defaultvalue);
         tquestionanswerer answer(IDYES);
         EXPECT_TRUE(product.run(form));
         answer.stop();
-        const char* shown = c.defaultvalue ? c.defaultvalue : "(none)";
-        EXPECT_EQ(keyexists(HKEY_CLASSES_ROOT, product.extension), !c.removed) << shown;
+        const std::optional<std::string> left = enginetest::regvalue(HKEY_CLASSES_ROOT, product.extension, "");
+        EXPECT_EQ(left.has_value(), c.defaultvalue && !c.removed) << shown;
+        EXPECT_EQ(keyexists(HKEY_CLASSES_ROOT, product.extension + "\\OpenWithList"), c.openwithlist) << shown;
+        EXPECT_EQ(keyexists(HKEY_CLASSES_ROOT, product.extension), c.openwithlist || !c.removed) << shown;
         EXPECT_EQ(keyexists(HKEY_CLASSES_ROOT, product.classname), !c.removed) << shown;
+        deletetree(HKEY_CLASSES_ROOT, product.extension);
     }
 }
 
