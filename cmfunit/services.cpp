@@ -82,6 +82,18 @@ bool servicestop(const std::string& name) {
                   L"stopped", name);
 }
 
+bool servicewaitstopped(const std::string& name, std::uint32_t limit) {
+    townedservice manager, service;
+    if (!openservice(manager, service, name, managerconnect, SERVICE_QUERY_STATUS)) return true;  // gone
+    const DWORD start = GetTickCount();
+    for (;;) {
+        SERVICE_STATUS status{};
+        if (!QueryServiceStatus(service.get(), &status) || status.dwCurrentState == SERVICE_STOPPED) return true;
+        if (GetTickCount() - start >= limit) return logged(false, L"stopped in time", name);
+        Sleep(50);
+    }
+}
+
 tserviceconfig autostartservice(const std::wstring& program, const std::string& account) {
     return {std::wstring(), program, fromansi(account), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START};
 }

@@ -11,6 +11,9 @@ namespace wren {
 bool servicerunning(const std::string& name);
 bool servicestart(const std::string& name);
 bool servicestop(const std::string& name);
+// Waits until the service reports itself stopped, or is gone, for at most
+// limit milliseconds; false (and logged) when it is still stopping then.
+bool servicewaitstopped(const std::string& name, std::uint32_t limit);
 // password may be empty (no password).
 bool servicecreate(const std::string& name, const std::wstring& program, const char* account,
                    const wchar_t* password);

@@ -49,6 +49,10 @@ inline constexpr wchar_t brandfolder[] = L"Quenlar";
 // on the welcome page.
 inline constexpr char glentprefix[] = "Glent";
 
+// How long the uninstall waits for a stopped service to end before its
+// folder is deleted, in milliseconds.
+constexpr unsigned servicestoplimit = 10000;
+
 // Asks the running product to close: sends WM_CLOSE to the first top-level
 // window titled with the trimmed product name followed by " (", and waits
 // until that window has handled it, for at most closetimeout milliseconds

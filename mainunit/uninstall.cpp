@@ -93,7 +93,9 @@ void removeservices(const tinputs& inputs) {
             logansi("Service kept, its program lies outside the install folder: " + name);
             continue;
         }
-        if (servicerunning(name)) servicestop(name);
+        // A service holds its program open until it has stopped, and the
+        // folder is deleted next: it is given time to stop.
+        if (servicerunning(name) && servicestop(name)) servicewaitstopped(name, servicestoplimit);
         servicedelete(name);
         if (name == accountservicename && optionalfunctions.NetUserDel) {
             const DWORD status = optionalfunctions.NetUserDel(nullptr, serviceaccountwidename);

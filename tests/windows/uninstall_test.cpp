@@ -137,6 +137,22 @@ TEST_F(Uninstall, AccountGoesWithTheExactServiceNameOnly) {
     }
 }
 
+// A service that takes its time to stop still runs its program from the
+// install folder: the folder is deleted only once the service has stopped.
+TEST_F(Uninstall, AServiceThatStopsSlowlyIsWaitedForBeforeItsFolderGoes) {
+    tinstallation product("slowstop");
+    product.services = {"WrenUTSlowStop"};
+    ASSERT_TRUE(createservice("WrenUTSlowStop", true, product.installfolder));
+    product.plant();
+    tquestionanswerer answer(IDYES);
+    EXPECT_TRUE(product.run(form));
+    answer.stop();
+    EXPECT_TRUE(form.finishshown);
+    EXPECT_TRUE(form.failure.empty()) << std::string(form.failure.begin(), form.failure.end());
+    EXPECT_TRUE(servicegone("WrenUTSlowStop"));
+    product.expectremoved();
+}
+
 TEST_F(Uninstall, InstallFolderThatCannotBeDeletedStopsEverything) {
     tinstallation product("locked");
     product.services = {"WrenUTlocked"};

@@ -25,12 +25,28 @@ const wchar_t* const serviceswitch = L"--uninstall-test-service";
 
 // Started by the service manager with serviceswitch, the test program is a
 // service that runs until it is told to stop. Any program that creates a
-// service here links this file, so the check runs before its main.
+// service here links this file, so the check runs before its main. A
+// service whose name holds "SlowStop" takes slowstopms to stop, as a real
+// service that closes its work first does.
 SERVICE_STATUS_HANDLE servicehandle = nullptr;
 SERVICE_STATUS servicestatus = {};
+bool slowstop = false;
+
+DWORD WINAPI finishstop(LPVOID) {
+    Sleep(slowstopms);
+    servicestatus.dwCurrentState = SERVICE_STOPPED;
+    SetServiceStatus(servicehandle, &servicestatus);
+    return 0;
+}
 
 DWORD WINAPI servicecontrol(DWORD control, DWORD, LPVOID, LPVOID) {
-    if (control == SERVICE_CONTROL_STOP) {
+    if (control == SERVICE_CONTROL_STOP && slowstop) {
+        servicestatus.dwCurrentState = SERVICE_STOP_PENDING;
+        servicestatus.dwControlsAccepted = 0;
+        servicestatus.dwWaitHint = 2 * slowstopms;
+        SetServiceStatus(servicehandle, &servicestatus);
+        CloseHandle(CreateThread(nullptr, 0, finishstop, nullptr, 0, nullptr));
+    } else if (control == SERVICE_CONTROL_STOP) {
         servicestatus.dwCurrentState = SERVICE_STOPPED;
         SetServiceStatus(servicehandle, &servicestatus);
     }
@@ -38,6 +54,7 @@ DWORD WINAPI servicecontrol(DWORD control, DWORD, LPVOID, LPVOID) {
 }
 
 void WINAPI servicemain(DWORD, LPWSTR* arguments) {
+    slowstop = std::wstring(arguments[0]).find(L"SlowStop") != std::wstring::npos;
     servicehandle = RegisterServiceCtrlHandlerExW(arguments[0], servicecontrol, nullptr);
     servicestatus.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     servicestatus.dwCurrentState = SERVICE_RUNNING;

@@ -60,6 +60,8 @@ struct tinstallation {
 // a copy of the program in that folder is the service's program (the
 // uninstall removes only services whose program lies in the install folder).
 bool createservice(const std::string& name, bool start, const std::wstring& folder = L"");
+// How long a service whose name holds "SlowStop" takes to stop.
+constexpr unsigned slowstopms = 2500;
 // 0 when the service does not open, otherwise its state.
 DWORD servicestate(const std::string& name);
 // True when the service is gone or goes within the given time.
