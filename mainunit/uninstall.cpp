@@ -164,8 +164,8 @@ void removeassociation(const tinputs& inputs) {
         return;
     }
     // The extension key may also hold what Windows or other programs put
-    // there (ShellNew, OpenWithProgids): only the class it names goes, and
-    // the key once nothing else is left in it.
+    // there (ShellNew, OpenWithProgids): only its default value, which names
+    // the class, goes, and the key once nothing else is left in it.
     deletevalue(HKEY_CLASSES_ROOT, extension, "");
     deleteemptykeys(HKEY_CLASSES_ROOT, extension, "");
     deletekeytree(HKEY_CLASSES_ROOT, fileclasskey);
