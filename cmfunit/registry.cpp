@@ -84,7 +84,7 @@ std::string readhklm(const std::string& key, const char* name, const char* fallb
     return readstring(HKEY_LOCAL_MACHINE, key, name, fallback);
 }
 
-void deletevalue(HKEY root, const std::string& key, const char* name) {
+void deletevalue(HKEY root, const std::string& key, const char* name, const std::string& top) {
     townedkey k;
     if (RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, k.receive()) != ERROR_SUCCESS) {
         k.detach();
@@ -92,6 +92,8 @@ void deletevalue(HKEY root, const std::string& key, const char* name) {
     }
     if (RegDeleteValueA(k.get(), name) == ERROR_SUCCESS)
         logevent("Registry value deleted: ", fromansi(ansivaluename(root, key, name)));
+    k.close();  // before the key itself may go
+    deleteemptykeys(root, key, top);
 }
 
 void deleteemptykeys(HKEY root, std::string key, const std::string& top) {

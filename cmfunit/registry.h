@@ -15,8 +15,9 @@ std::string readhklm(const std::string& key, const char* name, const char* fallb
 // Deletes key below root with every subkey, deepest first; a missing key is
 // no error.
 void deletekeytree(HKEY root, const std::string& key);
-// Deletes one value of key; a missing key or value is no error.
-void deletevalue(HKEY root, const std::string& key, const char* name);
+// Deletes one value of key, then the keys it leaves empty (deleteemptykeys,
+// up to top); a missing key or value is no error.
+void deletevalue(HKEY root, const std::string& key, const char* name, const std::string& top);
 // Deletes key, then each key above it that lies below top (a key name ending
 // in a backslash), for as long as the key holds no value and no subkey.
 void deleteemptykeys(HKEY root, std::string key, const std::string& top);

@@ -154,10 +154,8 @@ void removeassociation(const tinputs& inputs) {
     // sub-folder, a key of its own, which goes once nothing else is in it.
     const std::string key = associationkey(inputs.exename);
     const std::string extension = uptozero(readhklm(key, fileassociationsvalue, ""));
-    if (key != apppathskey(inputs.exename) && key != apppathskey("")) {
-        deletevalue(HKEY_LOCAL_MACHINE, key, fileassociationsvalue);
-        deleteemptykeys(HKEY_LOCAL_MACHINE, key, apppathskey(""));
-    }
+    if (key != apppathskey(inputs.exename) && key != apppathskey(""))
+        deletevalue(HKEY_LOCAL_MACHINE, key, fileassociationsvalue, apppathskey(""));
     if (extension.empty() || !extensionsafe(extension)) return;
     if (!progidnamesassociationclass(uptozero(readhkcr(extension, "", "")))) {
         logansi("Association kept, the extension names another class: " + extension);
@@ -166,8 +164,7 @@ void removeassociation(const tinputs& inputs) {
     // The extension key may also hold what Windows or other programs put
     // there (ShellNew, OpenWithProgids): only its default value, which names
     // the class, goes, and the key once nothing else is left in it.
-    deletevalue(HKEY_CLASSES_ROOT, extension, "");
-    deleteemptykeys(HKEY_CLASSES_ROOT, extension, "");
+    deletevalue(HKEY_CLASSES_ROOT, extension, "", "");
     deletekeytree(HKEY_CLASSES_ROOT, fileclasskey);
 }
 

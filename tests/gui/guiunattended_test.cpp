@@ -40,9 +40,9 @@ DWORD regnumber(const std::string& key, const char* name) {
     return data;
 }
 
-bool keyexists(const std::string& key) {
+bool keyexists(const std::string& key, HKEY root = HKEY_LOCAL_MACHINE) {
     HKEY k = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
     RegCloseKey(k);
     return true;
 }
@@ -280,11 +280,7 @@ TEST(GuiUnattended, AMainProgramInASubFolderLeavesNoKeyAndNoAssociationBehind) {
     for (const std::string& key : {apppaths + "bin\\subsample.exe", apppaths + "bin", apppaths + "subsample.exe"})
         EXPECT_FALSE(keyexists(key)) << key;
     EXPECT_TRUE(keyexists(apppaths.substr(0, apppaths.size() - 1)));
-    for (const char* key : {".wrensub", "Orvella.QPK"}) {
-        HKEY k = nullptr;
-        EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &k), ERROR_SUCCESS) << key;
-        if (k) RegCloseKey(k);
-    }
+    for (const char* key : {".wrensub", "Orvella.QPK"}) EXPECT_FALSE(keyexists(key, HKEY_CLASSES_ROOT)) << key;
 }
 
 TEST(GuiUnattended, BundleInstallsTheBundleProduct) {
